@@ -1,0 +1,21 @@
+#include "app/endpoints/frontend_log.h"
+
+#include "app/http/error_log.h"
+#include "app/http/json_answer.h"
+#include "app/http/request_input.h"
+
+namespace orindel {
+
+std::string frontend_error_message(const ErrorLogPayload& report) {
+    return "[Frontend JS Error] " + report.message + "\n  File: " + report.source +
+           ", Line: " + std::to_string(report.lineno) + ", Col: " + std::to_string(report.colno) +
+           "\n  Trace: " + report.error_str + "\n";
+}
+
+void log_frontend_error(const httplib::Request& req, httplib::Response& res) {
+    ErrorLogPayload report = body_as<ErrorLogPayload>(req);
+    error_log().error(frontend_error_message(report));
+    send_success(res);
+}
+
+}  // namespace orindel

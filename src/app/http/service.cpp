@@ -1,0 +1,164 @@
+#include "app/http/service.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <thread>
+
+#include "app/http/failure_handlers.h"
+#include "app/http/http_error.h"
+#include "app/http/json_answer.h"
+#include "app/http/request_guard.h"
+#include "app/records/validation.h"
+
+namespace orindel {
+
+namespace {
+
+// Each open connection holds a worker for as long as it lives (streamed
+// answers for minutes, idle keep-alive connections for a few seconds), so the
+// pool is sized far above the number of cores and idle connections are let go
+// quickly.
+constexpr size_t WORKER_THREADS = 64;
+constexpr time_t KEEP_ALIVE_SECONDS = 2;
+constexpr size_t MAX_BODY_BYTES = size_t{512} * 1024 * 1024;
+
+const char* reason_phrase(int status) {
+    switch (status) {
+        case 400: return "Bad Request";
+        case 403: return "Forbidden";
+        case 404: return "Not Found";
+        case 405: return "Method Not Allowed";
+        case 408: return "Request Timeout";
+        case 411: return "Length Required";
+        case 413: return "Payload Too Large";
+        case 414: return "URI Too Long";
+        case 416: return "Range Not Satisfiable";
+        case 417: return "Expectation Failed";
+        case 431: return "Request Header Fields Too Large";
+        case 500: return "Internal Server Error";
+        case 501: return "Not Implemented";
+        case 503: return "Service Unavailable";
+        default: return status < 500 ? "Bad Request" : "Internal Server Error";
+    }
+}
+
+std::optional<std::string_view> header(const httplib::Request& req, const char* name) {
+    auto found = req.headers.find(name);
+    if (found == req.headers.end()) return std::nullopt;
+    return std::string_view(found->second);
+}
+
+bool is_static_path(const std::string& path) {
+    return path == "/static" || path.starts_with("/static/");
+}
+
+}  // namespace
+
+Service::Service() {
+    server_.new_task_queue = [] { return new httplib::ThreadPool(WORKER_THREADS); };
+    server_.set_keep_alive_timeout(KEEP_ALIVE_SECONDS);
+    server_.set_payload_max_length(MAX_BODY_BYTES);
+    server_.set_pre_routing_handler(
+        [this](const httplib::Request& req, httplib::Response& res) { return guard(req, res); });
+    Handler all = [this](const httplib::Request& req, httplib::Response& res) { dispatch(req, res); };
+    server_.Get(".*", all);
+    server_.Post(".*", all);
+    server_.Put(".*", all);
+    server_.Patch(".*", all);
+    server_.Delete(".*", all);
+    server_.Options(".*", all);
+    server_.set_error_handler(httplib::Server::HandlerWithResponse(
+        [this](const httplib::Request& req, httplib::Response& res) {
+            return answer_frame_error(req, res);
+        }));
+    server_.set_exception_handler(
+        [](const httplib::Request& req, httplib::Response& res, std::exception_ptr failure) {
+            global_exception_handler(req, res, failure, "service frame");
+        });
+}
+
+void Service::mount_static(const std::string& folder) {
+    struct stat info {};
+    if (::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+        throw StartupFailure("the UI folder " + folder + " does not exist");
+    static_ = StaticFolder(folder);
+}
+
+int Service::bind(int port) {
+    if (port == 0) {
+        int bound = server_.bind_to_any_port("127.0.0.1");
+        if (bound <= 0) return -1;
+        port_ = bound;
+        return bound;
+    }
+    if (!server_.bind_to_port("127.0.0.1", port)) return -1;
+    port_ = port;
+    return port;
+}
+
+bool Service::listen() { return server_.listen_after_bind(); }
+
+httplib::Server::HandlerResponse Service::guard(const httplib::Request& req,
+                                                httplib::Response& res) {
+    GuardInput input{header(req, "Host"), header(req, "Origin"), header(req, "Sec-Fetch-Site"),
+                     port_.load()};
+    std::optional<std::string> refusal = guard_refusal(input);
+    if (!refusal) return httplib::Server::HandlerResponse::Unhandled;
+    // The body of a refused request is never read, so the connection cannot
+    // carry another request.
+    res.set_header("Connection", "close");
+    http_exception_handler(req, res, 403, *refusal);
+    return httplib::Server::HandlerResponse::Handled;
+}
+
+void Service::dispatch(const httplib::Request& req, httplib::Response& res) {
+    std::string handler_name = "the UI folder";
+    try {
+        if (is_static_path(req.path)) {
+            if (req.method != "GET" && req.method != "HEAD") throw HttpError(405, "Method Not Allowed");
+            std::string_view rest = std::string_view(req.path).substr(std::string_view("/static").size());
+            if (!rest.empty()) rest.remove_prefix(1);
+            static_.serve(rest, req, res);
+            return;
+        }
+        const Route& route = router_.find(req.method, req.path);
+        handler_name = route.name;
+        route.handler(req, res);
+    } catch (const ValidationError& invalid) {
+        send_json(res, invalid.to_json(), 422);
+    } catch (...) {
+        global_exception_handler(req, res, std::current_exception(), handler_name);
+    }
+}
+
+// Errors that httplib answers itself (a request it cannot parse, a body too
+// large, a method it does not route) get the same envelope and log line.
+httplib::Server::HandlerResponse Service::answer_frame_error(const httplib::Request& req,
+                                                             httplib::Response& res) {
+    if (!res.body.empty() || res.is_chunked_content_provider_) return httplib::Server::HandlerResponse::Unhandled;
+    // httplib refuses a POST, PUT or PATCH that declares no length before it
+    // is routed; such a request has an empty body, and is answered as one.
+    bool body_without_length = (req.method == "POST" || req.method == "PUT" || req.method == "PATCH") &&
+                               !req.has_header("Content-Length") &&
+                               !req.has_header("Transfer-Encoding");
+    if (res.status == 400 && body_without_length && !req.path.empty()) {
+        res.status = 200;
+        res.headers.clear();
+        res.set_header("Connection", "close");
+        dispatch(req, res);
+        return httplib::Server::HandlerResponse::Handled;
+    }
+    if (res.status == 400 && (req.method == "CONNECT" || req.method == "TRACE")) {
+        try {
+            router_.find(req.method, req.path);
+        } catch (const HttpError& error) {
+            http_exception_handler(req, res, error.status(), error.detail());
+            return httplib::Server::HandlerResponse::Handled;
+        }
+    }
+    http_exception_handler(req, res, res.status, reason_phrase(res.status));
+    return httplib::Server::HandlerResponse::Handled;
+}
+
+}  // namespace orindel

@@ -1,0 +1,92 @@
+#include "app/http/static_folder.h"
+
+#include <sys/stat.h>
+
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <utility>
+
+#include "app/http/http_error.h"
+#include "app/paths.h"
+
+namespace orindel {
+
+namespace {
+
+std::string lower_ascii(std::string_view text) {
+    std::string lower(text);
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return lower;
+}
+
+bool is_inside(const std::string& folder, const std::string& path) {
+    return path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
+           path[folder.size()] == '/';
+}
+
+}  // namespace
+
+std::string content_type_for(std::string_view file_name) {
+    static const std::array<std::pair<const char*, const char*>, 18> types{{
+        {".html", "text/html; charset=utf-8"},
+        {".htm", "text/html; charset=utf-8"},
+        {".js", "text/javascript; charset=utf-8"},
+        {".mjs", "text/javascript; charset=utf-8"},
+        {".css", "text/css; charset=utf-8"},
+        {".json", "application/json"},
+        {".map", "application/json"},
+        {".txt", "text/plain; charset=utf-8"},
+        {".md", "text/markdown; charset=utf-8"},
+        {".ttf", "font/ttf"},
+        {".woff", "font/woff"},
+        {".woff2", "font/woff2"},
+        {".svg", "image/svg+xml"},
+        {".png", "image/png"},
+        {".jpg", "image/jpeg"},
+        {".gif", "image/gif"},
+        {".ico", "image/x-icon"},
+        {".webp", "image/webp"},
+    }};
+    std::string name = lower_ascii(file_name);
+    size_t dot = name.rfind('.');
+    if (dot != std::string::npos) {
+        std::string_view extension = std::string_view(name).substr(dot);
+        for (const auto& [suffix, type] : types)
+            if (extension == suffix) return type;
+    }
+    return "application/octet-stream";
+}
+
+void StaticFolder::serve(std::string_view relative, const httplib::Request& req,
+                         httplib::Response& res) const {
+    if (relative.empty() || relative.find('\0') != std::string_view::npos ||
+        relative.find('\\') != std::string_view::npos)
+        throw HttpError(404, "Not Found");
+    // Both sides resolved with links followed, so neither ".." nor a link can
+    // lead out of the folder.
+    std::string root = resolve_existing_links(folder_);
+    std::string target = resolve_existing_links(root + "/" + std::string(relative));
+    if (!is_inside(root, target)) throw HttpError(404, "Not Found");
+
+    struct stat info {};
+    if (::stat(target.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) throw HttpError(404, "Not Found");
+
+    std::string tag = "\"" + std::to_string(info.st_mtim.tv_sec) + "-" +
+                      std::to_string(info.st_mtim.tv_nsec) + "-" + std::to_string(info.st_size) + "\"";
+    res.set_header("ETag", tag);
+    res.set_header("Cache-Control", "no-cache");
+    if (req.get_header_value("If-None-Match") == tag) {
+        res.status = 304;
+        return;
+    }
+    std::ifstream file(target, std::ios::binary);
+    if (!file) throw HttpError(404, "Not Found");
+    std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    res.status = 200;
+    res.set_content(std::move(bytes), content_type_for(target).c_str());
+}
+
+}  // namespace orindel

@@ -1,0 +1,22 @@
+#pragma once
+// A streamed text answer: the head (status 200 and the content type) is sent
+// before the producer is asked for its first chunk, and each chunk goes to the
+// page as it is written. The sink returns false once the page has gone, and
+// the producer should then stop. A failure that escapes the producer after the
+// head was sent is logged like any unexpected failure and ends the stream.
+#include <httplib.h>
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace orindel {
+
+using TextSink = std::function<bool(std::string_view chunk)>;
+using TextProducer = std::function<void(const TextSink& sink)>;
+
+void send_text_stream(const httplib::Request& req, httplib::Response& res,
+                      const std::string& content_type, TextProducer producer,
+                      std::string handler_name);
+
+}  // namespace orindel

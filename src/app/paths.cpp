@@ -1,0 +1,118 @@
+#include "app/paths.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <stdexcept>
+#include <vector>
+
+#include "app/http/http_error.h"
+#include "app/locations.h"
+
+namespace orindel {
+
+namespace {
+
+constexpr int MAX_LINK_DEPTH = 40;
+
+void reject_unrepresentable(std::string_view path) {
+    if (path.find('\0') != std::string_view::npos)
+        throw std::invalid_argument("embedded null byte");
+}
+
+std::vector<std::string> split_components(std::string_view path) {
+    std::vector<std::string> parts;
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t end = path.find('/', start);
+        if (end == std::string_view::npos) end = path.size();
+        std::string_view part = path.substr(start, end - start);
+        if (!part.empty() && part != ".") parts.emplace_back(part);
+        start = end + 1;
+    }
+    return parts;
+}
+
+void drop_last_component(std::string& resolved) {
+    size_t slash = resolved.rfind('/');
+    resolved.erase(slash == 0 ? 1 : slash);
+}
+
+void append_component(std::string& resolved, std::string_view name) {
+    if (resolved.size() > 1) resolved.push_back('/');
+    resolved.append(name);
+}
+
+// Walks `parts` onto `resolved` (an absolute path without trailing slash).
+// Returns false when a link loop was met; the rest is then appended as written.
+bool walk(std::string& resolved, const std::vector<std::string>& parts, int depth) {
+    for (size_t i = 0; i < parts.size(); ++i) {
+        const std::string& part = parts[i];
+        if (part == "..") {
+            drop_last_component(resolved);
+            continue;
+        }
+        append_component(resolved, part);
+        struct stat info {};
+        if (::lstat(resolved.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) continue;
+
+        std::string target(static_cast<size_t>(info.st_size > 0 ? info.st_size : 256) + 1, '\0');
+        ssize_t length = ::readlink(resolved.c_str(), target.data(), target.size());
+        if (length < 0) continue;
+        target.resize(static_cast<size_t>(length));
+        if (depth >= MAX_LINK_DEPTH) {
+            for (size_t j = i + 1; j < parts.size(); ++j) append_component(resolved, parts[j]);
+            return false;
+        }
+        std::string link_path = resolved;
+        drop_last_component(resolved);
+        if (!target.empty() && target[0] == '/') resolved = "/";
+        if (!walk(resolved, split_components(target), depth + 1)) {
+            resolved = link_path;
+            for (size_t j = i + 1; j < parts.size(); ++j) append_component(resolved, parts[j]);
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string resolve_existing_links(std::string_view absolute_path) {
+    reject_unrepresentable(absolute_path);
+    std::string resolved = "/";
+    walk(resolved, split_components(absolute_path), 0);
+    return resolved;
+}
+
+std::string resolve_under(std::string_view base_dir, std::string_view path) {
+    reject_unrepresentable(path);
+    if (path.empty()) return std::string(base_dir);
+    if (path.front() == '/') return resolve_existing_links(path);
+    std::string joined(base_dir);
+    joined.push_back('/');
+    joined.append(path);
+    return resolve_existing_links(joined);
+}
+
+std::string get_safe_path(std::string_view path) { return resolve_under(BASE_DIR, path); }
+
+std::string verify_target_path(std::string_view path, PathCheck check) {
+    std::string resolved = get_safe_path(path);
+    struct stat info {};
+    if (::stat(resolved.c_str(), &info) != 0)
+        throw HttpError(404, "対象のファイルまたはフォルダが見つかりません。");
+    if (check.must_be_file && !S_ISREG(info.st_mode))
+        throw HttpError(400, "指定されたパスはファイルではありません。");
+    if (check.must_be_dir && !S_ISDIR(info.st_mode))
+        throw HttpError(400, "指定されたパスはディレクトリではありません。");
+    return resolved;
+}
+
+std::string to_forward_slashes(std::string text) {
+    for (char& c : text)
+        if (c == '\\') c = '/';
+    return text;
+}
+
+}  // namespace orindel

@@ -1,0 +1,37 @@
+#pragma once
+// How a path named in a request becomes an absolute path on disk.
+//
+// Requests may name any path on the machine: resolution does not confine
+// paths to a folder. Relative paths are taken under BASE_DIR.
+#include <string>
+#include <string_view>
+
+namespace orindel {
+
+// The resolved path: absolute, "." and ".." removed, repeated and trailing
+// separators removed, symbolic links along the path followed as far as it
+// exists. Throws std::invalid_argument for a path the system cannot represent
+// (one holding a NUL character). Never tests existence.
+std::string get_safe_path(std::string_view path);
+
+// The same rule against an explicit base folder (what get_safe_path uses with
+// BASE_DIR).
+std::string resolve_under(std::string_view base_dir, std::string_view path);
+
+// Like realpath(3) but for paths that need not exist: components are taken
+// left to right, so a ".." after a link leads to the parent of its target.
+std::string resolve_existing_links(std::string_view absolute_path);
+
+struct PathCheck {
+    bool must_be_file = false;
+    bool must_be_dir = false;
+};
+
+// get_safe_path plus the existence and kind tests, failing the request with
+// HttpError 404 / 400 (in that order of tests).
+std::string verify_target_path(std::string_view path, PathCheck check = {});
+
+// Every backslash turned into "/" for paths that go into an answer.
+std::string to_forward_slashes(std::string text);
+
+}  // namespace orindel

@@ -1,0 +1,44 @@
+#include "app/program.h"
+
+#include <cstdio>
+#include <filesystem>
+
+#include "app/http/error_log.h"
+#include "app/http/failure_handlers.h"
+#include "app/locations.h"
+#include "app/routes.h"
+#include "app/startup.h"
+
+namespace orindel {
+
+namespace fs = std::filesystem;
+
+std::unique_ptr<Service> build_program(const std::vector<std::string>& arguments) {
+    std::error_code ec;
+    fs::path working_dir = fs::current_path(ec);
+    if (ec) throw StartupFailure("cannot read the working folder: " + ec.message());
+
+    STARTUP_TARGET = resolve_startup_target(arguments, working_dir);
+    // The request records are compile-time tables: nothing to load.
+    init_locations(current_executable_path(), working_dir);
+
+    auto service = std::make_unique<Service>();
+    error_log().attach(fs::path(TOOL_DIR) / "error.log");
+    STATIC_DIR = static_dir_for_run();
+    service->mount_static(STATIC_DIR);
+    register_routes(service->router());
+    return service;
+}
+
+void run_server(Service& service) {
+    try {
+        if (!service.listen()) std::fprintf(stderr, "orindel: the HTTP service stopped\n");
+    } catch (...) {
+        error_log().error("cpp-httplib Server Crash:\n" +
+                          failure_trace(std::current_exception(), "run_server"));
+    }
+}
+
+std::string start_address(int port) { return "http://127.0.0.1:" + std::to_string(port) + "/"; }
+
+}  // namespace orindel

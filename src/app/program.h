@@ -1,0 +1,25 @@
+#pragma once
+// The start-up order shared by the desktop program and the service-only
+// program: start target, folders, settings, the service with its routes, the
+// port. What happens after the service runs differs between the two.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/http/service.h"
+
+namespace orindel {
+
+// Steps 1 to 4 of the start-up: resolves STARTUP_TARGET from `arguments`,
+// fixes the program's folders and builds the service. Throws StartupFailure
+// with a message for the user when start-up cannot go on.
+std::unique_ptr<Service> build_program(const std::vector<std::string>& arguments);
+
+// Runs the service on an already bound socket until the process ends. A crash
+// is written to the error log and ends only the service.
+void run_server(Service& service);
+
+// "http://127.0.0.1:{port}/"
+std::string start_address(int port);
+
+}  // namespace orindel

@@ -1,0 +1,226 @@
+#include "app/records/validation.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+namespace orindel {
+
+using nlohmann::json;
+
+namespace {
+
+std::string ascii_lower(std::string_view text) {
+    std::string lower(text);
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return lower;
+}
+
+std::string_view trim_ascii_blanks(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t' ||
+                             text.front() == '\n' || text.front() == '\r'))
+        text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' ||
+                             text.back() == '\n' || text.back() == '\r'))
+        text.remove_suffix(1);
+    return text;
+}
+
+// JSON media types: application/json, or any type whose subtype ends in +json.
+bool is_json_media_type(std::string_view content_type) {
+    std::string_view media = content_type.substr(0, content_type.find(';'));
+    std::string type = ascii_lower(trim_ascii_blanks(media));
+    if (type == "application/json") return true;
+    size_t slash = type.find('/');
+    return slash != std::string::npos && type.size() >= slash + 1 + 5 &&
+           type.ends_with("+json");
+}
+
+json location(std::string_view where, std::string_view name) { return json::array({where, name}); }
+
+std::optional<std::int64_t> parse_whole_number_text(std::string_view text) {
+    text = trim_ascii_blanks(text);
+    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+    if (text.empty()) return std::nullopt;
+    std::int64_t value = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
+Problem wrong_type(std::string_view where, std::string_view name, std::string type,
+                   std::string msg, json input) {
+    return Problem{std::move(type), location(where, name), std::move(msg), std::move(input)};
+}
+
+void fill_text(const json& value, std::string* target, std::string_view where,
+               std::string_view name, std::vector<Problem>& problems) {
+    if (value.is_string()) {
+        *target = value.get<std::string>();
+        return;
+    }
+    problems.push_back(wrong_type(where, name, "string_type", "Input should be a valid string", value));
+}
+
+void fill_whole_number(const json& value, std::int64_t* target, std::string_view where,
+                       std::string_view name, std::vector<Problem>& problems) {
+    if (value.is_number_integer()) {
+        if (value.is_number_unsigned() &&
+            value.get<std::uint64_t>() > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+            problems.push_back(wrong_type(where, name, "int_parsing",
+                                          "Input should be a valid integer, number is too large", value));
+            return;
+        }
+        *target = value.get<std::int64_t>();
+        return;
+    }
+    if (value.is_number_float()) {
+        double number = value.get<double>();
+        if (std::isfinite(number) && std::trunc(number) == number &&
+            std::fabs(number) < 9.2e18) {
+            *target = static_cast<std::int64_t>(number);
+            return;
+        }
+        problems.push_back(wrong_type(where, name, "int_from_float",
+                                      "Input should be a valid integer, got a number with a fractional part",
+                                      value));
+        return;
+    }
+    if (value.is_string()) {
+        if (auto number = parse_whole_number_text(value.get<std::string>())) {
+            *target = *number;
+            return;
+        }
+        problems.push_back(wrong_type(where, name, "int_parsing",
+                                      "Input should be a valid integer, unable to parse string as an integer",
+                                      value));
+        return;
+    }
+    problems.push_back(wrong_type(where, name, "int_type", "Input should be a valid integer", value));
+}
+
+void fill_switch(const json& value, bool* target, std::string_view where, std::string_view name,
+                 std::vector<Problem>& problems) {
+    if (value.is_boolean()) {
+        *target = value.get<bool>();
+        return;
+    }
+    if (value.is_number()) {
+        double number = value.get<double>();
+        if (number == 0 || number == 1) {
+            *target = number == 1;
+            return;
+        }
+    } else if (value.is_string()) {
+        if (auto word = parse_switch_word(value.get<std::string>())) {
+            *target = *word;
+            return;
+        }
+    }
+    problems.push_back(wrong_type(where, name, "bool_parsing",
+                                  "Input should be a valid boolean, unable to interpret input", value));
+}
+
+void fill_slot(const json& value, FieldSlot& slot, std::string_view where,
+               std::vector<Problem>& problems) {
+    std::visit(
+        [&](auto* target) {
+            using Target = std::remove_pointer_t<decltype(target)>;
+            if constexpr (std::is_same_v<Target, std::string>)
+                fill_text(value, target, where, slot.name, problems);
+            else if constexpr (std::is_same_v<Target, std::int64_t>)
+                fill_whole_number(value, target, where, slot.name, problems);
+            else
+                fill_switch(value, target, where, slot.name, problems);
+        },
+        slot.target);
+}
+
+Problem missing(std::string_view where, std::string_view name) {
+    return Problem{"missing", location(where, name), "Field required", nullptr};
+}
+
+}  // namespace
+
+json Problem::to_json() const {
+    return json{{"type", type}, {"loc", loc}, {"msg", msg}, {"input", input}};
+}
+
+json ValidationError::to_json() const {
+    json list = json::array();
+    for (const Problem& problem : problems_) list.push_back(problem.to_json());
+    return json{{"detail", list}};
+}
+
+std::optional<bool> parse_switch_word(std::string_view text) {
+    static const char* const truthy[] = {"true", "yes", "on", "t", "y", "1"};
+    static const char* const falsy[] = {"false", "no", "off", "f", "n", "0"};
+    std::string word = ascii_lower(text);
+    for (const char* candidate : truthy)
+        if (word == candidate) return true;
+    for (const char* candidate : falsy)
+        if (word == candidate) return false;
+    return std::nullopt;
+}
+
+void fill_from_body(std::string_view content_type, bool has_content_type, std::string_view body,
+                    std::span<FieldSlot> slots, std::vector<Problem>& problems) {
+    if (body.empty()) {
+        problems.push_back(Problem{"missing", json::array({"body"}), "Field required", nullptr});
+        return;
+    }
+    // A body without any content type is read as JSON too, so hand-made
+    // requests work; a declared non-JSON type is not.
+    if (has_content_type && !is_json_media_type(content_type)) {
+        problems.push_back(Problem{"model_attributes_type", json::array({"body"}),
+                                   "Input should be a valid dictionary or object to extract fields from",
+                                   std::string(body)});
+        return;
+    }
+    json document;
+    try {
+        document = json::parse(body);
+    } catch (const json::parse_error& error) {
+        std::size_t position = error.byte > 0 ? error.byte - 1 : 0;
+        problems.push_back(Problem{"json_invalid", json::array({"body", position}),
+                                   "JSON decode error", nullptr});
+        return;
+    } catch (const json::exception&) {
+        // Well-formed but beyond what the reader holds (a number such as 1e400).
+        problems.push_back(Problem{"json_invalid", json::array({"body"}),
+                                   "JSON decode error: number out of range", nullptr});
+        return;
+    }
+    if (!document.is_object()) {
+        problems.push_back(Problem{"model_attributes_type", json::array({"body"}),
+                                   "Input should be a valid dictionary or object to extract fields from",
+                                   document});
+        return;
+    }
+    for (FieldSlot& slot : slots) {
+        auto member = document.find(std::string(slot.name));
+        if (member == document.end()) {
+            if (slot.presence == Presence::Required) problems.push_back(missing("body", slot.name));
+            continue;
+        }
+        fill_slot(*member, slot, "body", problems);
+    }
+}
+
+void fill_from_query(const QueryParams& params, std::span<FieldSlot> slots,
+                     std::vector<Problem>& problems) {
+    for (FieldSlot& slot : slots) {
+        auto [first, last] = params.equal_range(std::string(slot.name));
+        if (first == last) {
+            if (slot.presence == Presence::Required) problems.push_back(missing("query", slot.name));
+            continue;
+        }
+        // A repeated parameter counts by its last value.
+        const std::string& text = std::prev(last)->second;
+        fill_slot(json(text), slot, "query", problems);
+    }
+}
+
+}  // namespace orindel

@@ -1,0 +1,222 @@
+#pragma once
+// The request records: the thirteen POST bodies and the query parameters of
+// the GET and DELETE endpoints. Member initialisers are the defaults; each
+// fields() table drives the generic validation in records/validation.h.
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "app/records/validation.h"
+
+namespace orindel {
+
+constexpr Presence REQUIRED = Presence::Required;
+constexpr Presence OPTIONAL = Presence::Optional;
+
+// ---- Bodies -------------------------------------------------------------
+
+struct CodePayload {
+    std::string filepath;
+    std::string original_code;
+    std::string ai_code;
+    std::string fix_mode = "safe";
+    static constexpr auto fields() {
+        using R = CodePayload;
+        return std::array{Field<R>{"filepath", &R::filepath, OPTIONAL},
+                          Field<R>{"original_code", &R::original_code, REQUIRED},
+                          Field<R>{"ai_code", &R::ai_code, REQUIRED},
+                          Field<R>{"fix_mode", &R::fix_mode, OPTIONAL}};
+    }
+};
+
+struct SavePayload {
+    std::string filepath;
+    std::string code;
+    static constexpr auto fields() {
+        using R = SavePayload;
+        return std::array{Field<R>{"filepath", &R::filepath, REQUIRED},
+                          Field<R>{"code", &R::code, REQUIRED}};
+    }
+};
+
+struct ReviewPayload {
+    std::string target_path;
+    std::string doc_type = "review";
+    static constexpr auto fields() {
+        using R = ReviewPayload;
+        return std::array{Field<R>{"target_path", &R::target_path, REQUIRED},
+                          Field<R>{"doc_type", &R::doc_type, OPTIONAL}};
+    }
+};
+
+struct SettingsPayload {
+    std::string ai_provider = "gemini";
+    std::string api_key;
+    std::string gemini_model = "gemini-3.5-flash-lite";
+    std::string openai_api_key;
+    std::string openai_model = "gpt-5.4-mini";
+    bool allow_run_terminal = true;
+    bool allow_open_browser = true;
+    bool allow_docker_integration = false;
+    static constexpr auto fields() {
+        using R = SettingsPayload;
+        return std::array{Field<R>{"ai_provider", &R::ai_provider, OPTIONAL},
+                          Field<R>{"api_key", &R::api_key, OPTIONAL},
+                          Field<R>{"gemini_model", &R::gemini_model, OPTIONAL},
+                          Field<R>{"openai_api_key", &R::openai_api_key, OPTIONAL},
+                          Field<R>{"openai_model", &R::openai_model, OPTIONAL},
+                          Field<R>{"allow_run_terminal", &R::allow_run_terminal, OPTIONAL},
+                          Field<R>{"allow_open_browser", &R::allow_open_browser, OPTIONAL},
+                          Field<R>{"allow_docker_integration", &R::allow_docker_integration, OPTIONAL}};
+    }
+};
+
+struct RenamePayload {
+    std::string filepath;
+    std::string new_name;
+    static constexpr auto fields() {
+        using R = RenamePayload;
+        return std::array{Field<R>{"filepath", &R::filepath, REQUIRED},
+                          Field<R>{"new_name", &R::new_name, REQUIRED}};
+    }
+};
+
+struct CreatePayload {
+    std::string target_path;
+    std::string name;
+    bool is_folder = false;
+    static constexpr auto fields() {
+        using R = CreatePayload;
+        return std::array{Field<R>{"target_path", &R::target_path, REQUIRED},
+                          Field<R>{"name", &R::name, REQUIRED},
+                          Field<R>{"is_folder", &R::is_folder, REQUIRED}};
+    }
+};
+
+struct GitCommitPayload {
+    std::string filepath;
+    std::string message;
+    static constexpr auto fields() {
+        using R = GitCommitPayload;
+        return std::array{Field<R>{"filepath", &R::filepath, REQUIRED},
+                          Field<R>{"message", &R::message, REQUIRED}};
+    }
+};
+
+struct GitInitPayload {
+    std::string folderpath;
+    static constexpr auto fields() {
+        using R = GitInitPayload;
+        return std::array{Field<R>{"folderpath", &R::folderpath, REQUIRED}};
+    }
+};
+
+struct ErrorLogPayload {
+    std::string message;
+    std::string source;
+    std::int64_t lineno = 0;
+    std::int64_t colno = 0;
+    std::string error_str;
+    static constexpr auto fields() {
+        using R = ErrorLogPayload;
+        return std::array{Field<R>{"message", &R::message, REQUIRED},
+                          Field<R>{"source", &R::source, REQUIRED},
+                          Field<R>{"lineno", &R::lineno, REQUIRED},
+                          Field<R>{"colno", &R::colno, REQUIRED},
+                          Field<R>{"error_str", &R::error_str, REQUIRED}};
+    }
+};
+
+struct RunTerminalPayload {
+    std::string filepath;
+    static constexpr auto fields() {
+        using R = RunTerminalPayload;
+        return std::array{Field<R>{"filepath", &R::filepath, REQUIRED}};
+    }
+};
+
+struct OpenBrowserPayload {
+    std::string url_or_path;
+    static constexpr auto fields() {
+        using R = OpenBrowserPayload;
+        return std::array{Field<R>{"url_or_path", &R::url_or_path, REQUIRED}};
+    }
+};
+
+struct DockerProjectPayload {
+    std::string path;
+    std::string name;
+    std::string description;
+    std::string port;
+    std::string doc_root;
+    static constexpr auto fields() {
+        using R = DockerProjectPayload;
+        return std::array{Field<R>{"path", &R::path, REQUIRED},
+                          Field<R>{"name", &R::name, REQUIRED},
+                          Field<R>{"description", &R::description, REQUIRED},
+                          Field<R>{"port", &R::port, REQUIRED},
+                          Field<R>{"doc_root", &R::doc_root, OPTIONAL}};
+    }
+};
+
+struct DockerActionPayload {
+    std::string path;
+    std::string action;
+    static constexpr auto fields() {
+        using R = DockerActionPayload;
+        return std::array{Field<R>{"path", &R::path, REQUIRED},
+                          Field<R>{"action", &R::action, REQUIRED}};
+    }
+};
+
+// ---- Query parameters ---------------------------------------------------
+
+// `path`, default empty: /api/explore, /api/open-terminal, /api/open-explorer.
+struct PathQuery {
+    std::string path;
+    static constexpr auto fields() {
+        return std::array{Field<PathQuery>{"path", &PathQuery::path, OPTIONAL}};
+    }
+};
+
+// `path`, required: DELETE /api/docker/projects.
+struct RequiredPathQuery {
+    std::string path;
+    static constexpr auto fields() {
+        return std::array{Field<RequiredPathQuery>{"path", &RequiredPathQuery::path, REQUIRED}};
+    }
+};
+
+// `filepath`, required: /api/load, /api/image, /api/git/history.
+struct FilepathQuery {
+    std::string filepath;
+    static constexpr auto fields() {
+        return std::array{Field<FilepathQuery>{"filepath", &FilepathQuery::filepath, REQUIRED}};
+    }
+};
+
+// /api/git-show
+struct GitShowQuery {
+    std::string filepath;
+    std::string commit_hash = "HEAD";
+    static constexpr auto fields() {
+        using R = GitShowQuery;
+        return std::array{Field<R>{"filepath", &R::filepath, REQUIRED},
+                          Field<R>{"commit_hash", &R::commit_hash, OPTIONAL}};
+    }
+};
+
+// /api/grep
+struct GrepQuery {
+    std::string target_dir;
+    std::string keyword;
+    bool ignore_case = true;
+    static constexpr auto fields() {
+        using R = GrepQuery;
+        return std::array{Field<R>{"target_dir", &R::target_dir, REQUIRED},
+                          Field<R>{"keyword", &R::keyword, REQUIRED},
+                          Field<R>{"ignore_case", &R::ignore_case, OPTIONAL}};
+    }
+};
+
+}  // namespace orindel

@@ -1,0 +1,94 @@
+#include "app/startup.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "app/paths.h"
+
+namespace orindel {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Strips blanks (the space only) and both kinds of quote, in any mix.
+std::string_view strip_blanks_and_quotes(std::string_view text) {
+    auto strippable = [](char c) { return c == ' ' || c == '"' || c == '\''; };
+    while (!text.empty() && strippable(text.front())) text.remove_prefix(1);
+    while (!text.empty() && strippable(text.back())) text.remove_suffix(1);
+    return text;
+}
+
+bool exists_under(std::string_view candidate, const fs::path& working_dir) {
+    if (candidate.empty() || candidate.find('\0') != std::string_view::npos) return false;
+    fs::path path(candidate);
+    if (path.is_relative()) path = working_dir / path;
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0;
+}
+
+}  // namespace
+
+std::string absolute_form(std::string_view path, const fs::path& working_dir) {
+    fs::path joined(path);
+    if (joined.is_relative()) joined = working_dir / joined;
+    std::string text = joined.lexically_normal().string();
+    if (text.size() > 1 && text.back() == '/') text.pop_back();
+    return to_forward_slashes(text);
+}
+
+std::string resolve_startup_target(const std::vector<std::string>& arguments,
+                                   const fs::path& working_dir) {
+    if (arguments.empty()) return "";
+    // A path with blanks may reach the program split into several arguments.
+    std::string joined;
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        if (i > 0) joined.push_back(' ');
+        joined += arguments[i];
+    }
+    std::string_view whole = strip_blanks_and_quotes(joined);
+    if (exists_under(whole, working_dir)) return absolute_form(whole, working_dir);
+
+    for (const std::string& argument : arguments) {
+        std::string_view candidate = strip_blanks_and_quotes(argument);
+        if (exists_under(candidate, working_dir)) return absolute_form(candidate, working_dir);
+    }
+    return "";
+}
+
+int get_free_port() {
+    int sock = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (sock < 0) return -1;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = 0;
+    int port = -1;
+    socklen_t length = sizeof address;
+    if (::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        ::getsockname(sock, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+        port = ntohs(address.sin_port);
+    ::close(sock);
+    return port;
+}
+
+InitState compute_init_state(const std::string& startup_target, RunKind run_kind,
+                             const std::string& tool_dir, const std::string& base_dir) {
+    struct stat info {};
+    if (!startup_target.empty() && ::stat(startup_target.c_str(), &info) == 0) {
+        if (!S_ISREG(info.st_mode)) return {startup_target, ""};
+        size_t slash = startup_target.rfind('/');
+        std::string folder = slash == std::string::npos ? startup_target
+                             : slash == 0 || startup_target[slash - 1] == ':'
+                                 ? startup_target.substr(0, slash + 1)
+                                 : startup_target.substr(0, slash);
+        return {folder, startup_target};
+    }
+    const std::string& fallback = run_kind == RunKind::Packaged ? base_dir : tool_dir;
+    return {to_forward_slashes(fallback), ""};
+}
+
+}  // namespace orindel

@@ -1,0 +1,20 @@
+#pragma once
+// The desktop window: a web view of one address. Linux uses GTK 3 with
+// WebKitGTK; other systems get their own implementation of run_window.
+#include <string>
+
+namespace orindel {
+
+struct WindowSpec {
+    std::string title;
+    std::string url;
+    int width = 1280;
+    int height = 800;
+    bool developer_tools = false;
+};
+
+// Opens the window and runs its event loop on the calling (main) thread until
+// the user closes it. Throws std::runtime_error when no window can be made.
+void run_window(const WindowSpec& spec);
+
+}  // namespace orindel

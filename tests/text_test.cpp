@@ -1,0 +1,50 @@
+#include <gtest/gtest.h>
+
+#include "app/platform/text.h"
+
+namespace orindel::text {
+namespace {
+
+TEST(Text, Utf8ErrorsAreDescribedLikeTheCommonDecoders) {
+    struct Case {
+        std::string bytes;
+        std::string message;
+    } cases[] = {
+        {"\xff", "'utf-8' codec can't decode byte 0xff in position 0: invalid start byte"},
+        {"ab\xe3\x81", "'utf-8' codec can't decode bytes in position 2-3: unexpected end of data"},
+        {"\xe3\x81x", "'utf-8' codec can't decode bytes in position 0-1: invalid continuation byte"},
+        {"\xe3x", "'utf-8' codec can't decode byte 0xe3 in position 0: invalid continuation byte"},
+        {"\xed\xa0\x80", "'utf-8' codec can't decode byte 0xed in position 0: invalid continuation byte"},
+        {"\xc0\xaf", "'utf-8' codec can't decode byte 0xc0 in position 0: invalid start byte"},
+    };
+    for (const Case& c : cases) {
+        auto error = find_utf8_error(c.bytes);
+        ASSERT_TRUE(error.has_value()) << c.message;
+        EXPECT_EQ(describe_utf8_error(*error), c.message);
+    }
+    EXPECT_TRUE(is_valid_utf8("日本語 \xF0\x9F\x98\x80"));
+}
+
+TEST(Text, ReplacementUsesMaximalSubparts) {
+    EXPECT_EQ(decode_utf8_replacing("a\xe3\x81x\xff"), "a\xEF\xBF\xBDx\xEF\xBF\xBD");
+    EXPECT_EQ(decode_utf8_replacing("\xed\xa0\x80"), "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");
+    EXPECT_EQ(decode_utf8_replacing("ok"), "ok");
+}
+
+TEST(Text, LineEnds) {
+    EXPECT_EQ(normalize_line_ends("a\r\nb\rc\n\r\n"), "a\nb\nc\n\n");
+    EXPECT_EQ(to_native_line_ends("a\nb\n", SystemName::Windows), "a\r\nb\r\n");
+    EXPECT_EQ(to_native_line_ends("a\nb\n", SystemName::Other), "a\nb\n");
+}
+
+TEST(Text, TrimAndLower) {
+    EXPECT_EQ(trim("\xE3\x80\x80 \t x y\xC2\xA0\n"), "x y");
+    EXPECT_EQ(trim("\xE2\x80\x8Bx"), "\xE2\x80\x8Bx");  // zero width space is not white space
+    EXPECT_EQ(lower("ABC"), "abc");
+    EXPECT_EQ(lower("ÄÖÜ İ ΣΑΣ"), "äöü i̇ σας");
+    EXPECT_EQ(code_point_count("aé日"), 3u);
+    EXPECT_EQ(first_code_points("aé日x", 3), "aé日");
+}
+
+}  // namespace
+}  // namespace orindel::text
