@@ -1,0 +1,248 @@
+// The real orindel-server over loopback: routing, the UI folder, the request
+// guard, the error log, and the front-end error reports.
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "support/packaged_program.h"
+#include <nlohmann/json.hpp>
+
+#include "support/server_process.h"
+#include "support/temp_dir.h"
+
+namespace orindel {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using test::ServerOptions;
+using test::ServerProcess;
+using test::TempDir;
+using test::write_file;
+
+const std::string TIME = R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d)";
+
+class ServiceApiTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fs::create_directories(dir / "tool");
+        server = std::make_unique<ServerProcess>(ServerOptions{.working_dir = dir / "tool"});
+    }
+    TempDir dir;
+    std::unique_ptr<ServerProcess> server;
+};
+
+TEST_F(ServiceApiTest, ARunWithoutFailuresLeavesNoLog) {
+    auto client = server->client();
+    for (const char* path : {"/", "/favicon.ico", "/api/init_state", "/static/js/start.js"}) {
+        auto res = client.Get(path);
+        ASSERT_TRUE(res) << path;
+        EXPECT_EQ(res->status, 200) << path;
+    }
+    EXPECT_FALSE(server->error_log_exists());
+}
+
+TEST_F(ServiceApiTest, TheLogOfThePreviousRunIsGoneAfterTheNextStart) {
+    server->stop();
+    write_file(dir / "tool/error.log", "2020-01-01 00:00:00 [ERROR] old\n");
+    server = std::make_unique<ServerProcess>(ServerOptions{.working_dir = dir / "tool"});
+    EXPECT_FALSE(server->error_log_exists());
+}
+
+TEST_F(ServiceApiTest, RoutingErrorsAnswerTheEnvelopeAndLogOnce) {
+    struct Case {
+        std::string method, path;
+        int status;
+        std::string detail;
+    } cases[] = {
+        {"GET", "/api/no-such-route", 404, "Not Found"},
+        {"GET", "/api/init_state/", 404, "Not Found"},
+        {"GET", "/api/log/error", 405, "Method Not Allowed"},
+        {"DELETE", "/api/init_state", 405, "Method Not Allowed"},
+        {"POST", "/favicon.ico", 405, "Method Not Allowed"},
+        {"POST", "/static/js/start.js", 405, "Method Not Allowed"},
+        {"GET", "/static/no-such-file.js", 404, "Not Found"},
+        {"GET", "/static/js", 404, "Not Found"},
+        {"GET", "/static/", 404, "Not Found"},
+        {"GET", "/static", 404, "Not Found"},
+    };
+    std::string expected_log;
+    auto client = server->client();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.method + " " + c.path);
+        httplib::Request req;
+        req.method = c.method;
+        req.path = c.path;
+        if (c.method == "POST") req.body = "{}", req.set_header("Content-Type", "application/json");
+        auto res = client.send(req);
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->status, c.status);
+        EXPECT_EQ(json::parse(res->body), (json{{"detail", c.detail}}));
+        EXPECT_FALSE(res->has_header("Allow"));
+        expected_log += TIME + " \\[ERROR\\] API Error \\[" + std::to_string(c.status) + "\\] on " + c.method +
+                        " " + c.path + " - Detail: " + c.detail + "\n";
+    }
+    EXPECT_TRUE(std::regex_match(server->error_log(), std::regex(expected_log))) << server->error_log();
+}
+
+TEST_F(ServiceApiTest, StartPageIconAndUiFiles) {
+    auto client = server->client();
+    auto root = client.Get("/");
+    ASSERT_TRUE(root);
+    EXPECT_EQ(root->get_header_value("Content-Type"), "text/html; charset=utf-8");
+    EXPECT_NE(root->body.find("<title>Orindel</title>"), std::string::npos);
+
+    auto icon = client.Get("/favicon.ico");
+    ASSERT_TRUE(icon);
+    EXPECT_EQ(icon->status, 200);
+    EXPECT_EQ(icon->body, "");
+    EXPECT_EQ(icon->get_header_value("Content-Type"), "image/x-icon");
+
+    auto script = client.Get("/static/js/start.js");
+    ASSERT_TRUE(script);
+    EXPECT_EQ(script->get_header_value("Content-Type"), "text/javascript; charset=utf-8");
+    auto css = client.Get("/static/css/app.css");
+    ASSERT_TRUE(css);
+    EXPECT_EQ(css->get_header_value("Content-Type"), "text/css; charset=utf-8");
+
+    // A second fetch with the validator is answered 304 without the bytes.
+    httplib::Headers again{{"If-None-Match", script->get_header_value("ETag")}};
+    auto cached = client.Get("/static/js/start.js", again);
+    ASSERT_TRUE(cached);
+    EXPECT_EQ(cached->status, 304);
+    EXPECT_FALSE(server->error_log_exists());
+}
+
+TEST_F(ServiceApiTest, RequestsFromOtherSitesAreRefused) {
+    const std::string own = "127.0.0.1:" + std::to_string(server->port());
+    struct Case {
+        httplib::Headers headers;
+        int status;
+    } cases[] = {
+        {{{"Host", "evil.example"}}, 403},
+        {{{"Host", "evil.example:" + std::to_string(server->port())}}, 403},
+        {{{"Host", "localhost:" + std::to_string(server->port())}}, 200},
+        {{{"Origin", "http://evil.example"}}, 403},
+        {{{"Origin", "null"}}, 403},
+        {{{"Origin", "http://" + own}}, 200},
+        {{{"Sec-Fetch-Site", "cross-site"}}, 403},
+        {{{"Sec-Fetch-Site", "same-origin"}}, 200},
+    };
+    for (const Case& c : cases) {
+        auto client = server->client();
+        auto res = client.Get("/api/init_state", c.headers);
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->status, c.status) << c.headers.begin()->first << ": " << c.headers.begin()->second;
+        if (c.status == 403) EXPECT_TRUE(json::parse(res->body)["detail"].is_string());
+    }
+    // A refused POST never reaches its handler.
+    auto client = server->client();
+    auto res = client.Post("/api/log/error", {{"Origin", "http://evil.example"}},
+                           R"({"message":"m","source":"s","lineno":1,"colno":1,"error_str":"e"})",
+                           "application/json");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 403);
+    EXPECT_EQ(server->error_log().find("Frontend JS Error"), std::string::npos);
+    EXPECT_NE(server->error_log().find("API Error [403] on GET /api/init_state - Detail: "), std::string::npos);
+}
+
+TEST_F(ServiceApiTest, FrontendReportsAreWrittenAsOneEntry) {
+    auto client = server->client();
+    auto res = client.Post("/api/log/error",
+                           R"({"message":"x","source":"a.js","lineno":"12","colno":7,"error_str":"e\n    at f (a.js:1)\n    at g"})",
+                           "application/json");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 200);
+    EXPECT_EQ(json::parse(res->body), (json{{"status", "success"}}));
+    EXPECT_TRUE(std::regex_match(server->error_log(),
+                                 std::regex(TIME + R"( \[ERROR\] \[Frontend JS Error\] x
+  File: a.js, Line: 12, Col: 7
+  Trace: e
+    at f \(a.js:1\)
+    at g
+
+)"))) << server->error_log();
+}
+
+TEST_F(ServiceApiTest, InvalidReportsAnswer422AndLogNothing) {
+    auto client = server->client();
+    for (const char* body : {R"({"message":"x","source":"a.js","lineno":12.5,"colno":7,"error_str":"e"})",
+                             R"({"message":"x","source":"a.js","colno":7,"error_str":"e"})", "not json", ""}) {
+        auto res = client.Post("/api/log/error", body, "application/json");
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->status, 422) << body;
+        EXPECT_TRUE(json::parse(res->body)["detail"].is_array());
+    }
+    // A POST that declares no length at all counts as one without a body.
+    httplib::Request req;
+    req.method = "POST";
+    req.path = "/api/log/error";
+    auto res = client.send(req);
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 422);
+    EXPECT_FALSE(server->error_log_exists());
+}
+
+// Packaged runs: the executable's folder is the program's folder and holds
+// the UI folder.
+class PackagedRunTest : public ::testing::Test {
+protected:
+    TempDir dir;
+};
+
+TEST_F(PackagedRunTest, ServesItsOwnUiFolderAndNeverAPathOutOfIt) {
+    fs::path tool = dir / "tools/orindel";
+    fs::path exe = test::install_executable(ORINDEL_SERVER_EXE, tool);
+    write_file(tool / "app/static/index.html", "<p>packaged</p>");
+    write_file(tool / "app/static/lib/vs/font.ttf", "TTF");
+    write_file(dir / "secret.txt", "secret");
+    fs::create_symlink(dir / "secret.txt", tool / "app/static/leak.txt");
+    fs::create_directories(dir / "elsewhere");
+
+    ServerProcess server({.working_dir = dir / "elsewhere", .executable = exe.string()});
+    auto client = server.client();
+    auto root = client.Get("/");
+    ASSERT_TRUE(root);
+    EXPECT_EQ(root->body, "<p>packaged</p>");
+    auto font = client.Get("/static/lib/vs/font.ttf");
+    ASSERT_TRUE(font);
+    EXPECT_EQ(font->get_header_value("Content-Type"), "font/ttf");
+    for (const char* path : {"/static/leak.txt", "/static/../../../secret.txt", "/static/lib/../../../../secret.txt",
+                             "/static/%2e%2e/%2e%2e/%2e%2e/secret.txt", "/static/lib%5c..%5c..%5csecret.txt"}) {
+        auto res = client.Get(path);
+        ASSERT_TRUE(res) << path;
+        EXPECT_EQ(res->status, 404) << path;
+        EXPECT_EQ(res->body.find("secret"), std::string::npos);
+    }
+    // The program's folder is the executable's, not the working folder.
+    EXPECT_TRUE(fs::exists(tool / "error.log"));
+    EXPECT_FALSE(fs::exists(dir / "elsewhere/error.log"));
+
+    auto state = client.Get("/api/init_state");
+    ASSERT_TRUE(state);
+    EXPECT_EQ(json::parse(state->body), (json{{"target_dir", (dir / "tools").string()}, {"open_file", ""}}));
+}
+
+TEST_F(PackagedRunTest, AMissingStartPageIsAnUnexpectedFailure) {
+    fs::path tool = dir / "tool";
+    fs::path exe = test::install_executable(ORINDEL_SERVER_EXE, tool);
+    fs::create_directories(tool / "app/static");
+    ServerProcess server({.working_dir = tool, .executable = exe.string()});
+    auto res = server.client().Get("/");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 500);
+    EXPECT_TRUE(json::parse(res->body)["detail"].get<std::string>().starts_with("サーバー内部エラー: "));
+    EXPECT_NE(server.error_log().find("[ERROR] Server Error on GET /\n"), std::string::npos);
+}
+
+TEST_F(PackagedRunTest, AMissingUiFolderStopsStartUpNamingTheFolder) {
+    fs::path tool = dir / "tool";
+    fs::path exe = test::install_executable(ORINDEL_SERVER_EXE, tool);
+    test::RunResult result = test::run_to_end(exe.string(), {}, tool);
+    EXPECT_NE(result.exit_code, 0);
+    EXPECT_EQ(result.out, "");
+    EXPECT_NE(result.err.find((tool / "app/static").string()), std::string::npos) << result.err;
+}
+
+}  // namespace
+}  // namespace orindel
