@@ -1,0 +1,35 @@
+// Shared set-up of the page tests: orindel-server in a temporary program
+// folder, and headless Chromium driven by playwright-core.
+import { spawn } from 'node:child_process';
+import { mkdtempSync, mkdirSync, rmSync, realpathSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
+import { createInterface } from 'node:readline';
+import { chromium } from 'playwright-core';
+
+export async function startServer(args = []) {
+  const root = realpathSync(mkdtempSync(join(tmpdir(), 'orindel-e2e-')));
+  const tool = join(root, 'tool');
+  mkdirSync(tool);
+  const child = spawn(resolve(process.env.ORINDEL_SERVER), args, { cwd: tool, stdio: ['ignore', 'pipe', 'inherit'] });
+  const firstLine = await new Promise((resolve, reject) => {
+    const timer = setTimeout(() => reject(new Error('no address from orindel-server')), 20000);
+    createInterface({ input: child.stdout }).once('line', (line) => { clearTimeout(timer); resolve(line); });
+    child.once('exit', (code) => reject(new Error(`orindel-server ended with ${code}`)));
+  });
+  return {
+    root, tool, address: firstLine, port: Number(new URL(firstLine).port),
+    async stop() {
+      child.kill('SIGTERM');
+      rmSync(root, { recursive: true, force: true });
+    },
+  };
+}
+
+export async function launchBrowser() {
+  return chromium.launch({
+    executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
+    args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
+           '--disable-background-networking', '--disable-component-update', '--disable-sync'],
+  });
+}
