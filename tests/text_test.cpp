@@ -46,5 +46,20 @@ TEST(Text, TrimAndLower) {
     EXPECT_EQ(first_code_points("aé日x", 3), "aé日");
 }
 
+TEST(Text, DecodingByNamedCharset) {
+    struct Case {
+        std::string bytes, charset, text;
+    } cases[] = {
+        {"caf\xc3\xa9", "", "café"},
+        {"caf\xc3\xa9", "UTF-8", "café"},
+        {"caf\xe9", "ISO-8859-1", "café"},
+        {"\x93\xfa\x96\x7b", "Shift_JIS", "日本"},
+        {"\x93\xfa\xff", "Shift_JIS", "日\xEF\xBF\xBD"},  // U+FFFD, not ICU's U+001A
+        {"a\xff", "utf8", "a\xEF\xBF\xBD"},
+        {"a\xff", "no-such-charset", "a\xEF\xBF\xBD"},  // unknown names decode as UTF-8
+    };
+    for (const Case& c : cases) EXPECT_EQ(decode_replacing(c.bytes, c.charset), c.text) << c.charset;
+}
+
 }  // namespace
 }  // namespace orindel::text

@@ -1,9 +1,12 @@
 #include "app/platform/text.h"
 
 #include <unicode/uchar.h>
+#include <unicode/ucnv.h>
+#include <unicode/ucnv_cb.h>
 #include <unicode/ustring.h>
 
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 namespace orindel::text {
@@ -48,6 +51,23 @@ bool is_ascii(std::string_view text) {
     for (char c : text)
         if (static_cast<unsigned char>(c) >= 0x80) return false;
     return true;
+}
+
+// ICU's own substitute is U+001A for some charsets; the program replaces
+// undecodable bytes with U+FFFD everywhere.
+void substitute_replacement_character(const void*, UConverterToUnicodeArgs* args, const char*, int32_t,
+                                      UConverterCallbackReason reason, UErrorCode* status) {
+    if (reason > UCNV_IRREGULAR) return;  // reset, close, clone: nothing to write
+    static const UChar replacement = 0xFFFD;
+    *status = U_ZERO_ERROR;
+    ucnv_cbToUWriteUChars(args, &replacement, 1, 0, status);
+}
+
+// "utf-8" and "utf8" in any letter case: the common case, told without ICU.
+bool is_utf8_name(std::string_view name) {
+    std::string folded;
+    for (char c : name) folded.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+    return folded == "utf-8" || folded == "utf8";
 }
 
 }  // namespace
@@ -95,6 +115,28 @@ std::string decode_utf8_replacing(std::string_view bytes) {
         out.append(bytes.substr(i, length));
         i += length;
     }
+    return out;
+}
+
+std::string decode_replacing(std::string_view bytes, std::string_view charset) {
+    if (charset.empty() || is_utf8_name(charset)) return decode_utf8_replacing(bytes);
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<UConverter, decltype(&ucnv_close)> converter(
+        ucnv_open(std::string(charset).c_str(), &status), ucnv_close);
+    if (!converter || U_FAILURE(status) || ucnv_getType(converter.get()) == UCNV_UTF8)
+        return decode_utf8_replacing(bytes);
+    ucnv_setToUCallBack(converter.get(), substitute_replacement_character, nullptr, nullptr, nullptr, &status);
+    auto length = static_cast<int32_t>(bytes.size());
+    std::u16string units(static_cast<std::size_t>(length) * 2 + 1, u'\0');
+    int32_t unit_count = ucnv_toUChars(converter.get(), units.data(), static_cast<int32_t>(units.size()),
+                                       bytes.data(), length, &status);
+    if (U_FAILURE(status)) return decode_utf8_replacing(bytes);
+    std::string out(static_cast<std::size_t>(unit_count) * 3, '\0');
+    int32_t out_length = 0;
+    u_strToUTF8WithSub(out.data(), static_cast<int32_t>(out.size()), &out_length, units.data(), unit_count,
+                       0xFFFD, nullptr, &status);
+    if (U_FAILURE(status)) return decode_utf8_replacing(bytes);
+    out.resize(static_cast<std::size_t>(out_length));
     return out;
 }
 

@@ -33,6 +33,11 @@ std::string describe_utf8_error(const Utf8Error& error);
 // Valid UTF-8 with every maximal invalid subsequence replaced by U+FFFD.
 std::string decode_utf8_replacing(std::string_view bytes);
 
+// Text in the named charset (an IANA name such as "Shift_JIS"), as valid
+// UTF-8 with invalid bytes replaced. An empty name, "utf-8" and any name that
+// is not a known charset decode as UTF-8.
+std::string decode_replacing(std::string_view bytes, std::string_view charset);
+
 // CR LF and a lone CR become LF.
 std::string normalize_line_ends(std::string_view text);
 
