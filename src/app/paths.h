@@ -2,7 +2,9 @@
 // How a path named in a request becomes an absolute path on disk.
 //
 // Requests may name any path on the machine: resolution does not confine
-// paths to a folder. Relative paths are taken under BASE_DIR.
+// paths to a folder. Relative paths are taken under BASE_DIR. These are the
+// POSIX rules; a Windows build folds the text with platform/windows_path.h
+// first and then follows links.
 #include <string>
 #include <string_view>
 
