@@ -1,6 +1,8 @@
 #include "app/program.h"
 
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
 #include "app/http/error_log.h"
@@ -28,6 +30,16 @@ std::unique_ptr<Service> build_program(const std::vector<std::string>& arguments
     service->mount_static(STATIC_DIR);
     register_routes(service->router());
     return service;
+}
+
+std::unique_ptr<Service> build_program_or_exit(int argc, char** argv, const char* program_name) {
+    std::signal(SIGPIPE, SIG_IGN);
+    try {
+        return build_program(std::vector<std::string>(argv + 1, argv + argc));
+    } catch (const std::exception& failure) {
+        std::fprintf(stderr, "%s: %s\n", program_name, failure.what());
+        std::exit(1);
+    }
 }
 
 void run_server(Service& service) {

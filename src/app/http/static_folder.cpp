@@ -11,16 +11,11 @@
 #include "app/http/http_error.h"
 #include "app/paths.h"
 
+#include "app/platform/text.h"
+
 namespace orindel {
 
 namespace {
-
-std::string lower_ascii(std::string_view text) {
-    std::string lower(text);
-    for (char& c : lower)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return lower;
-}
 
 bool is_inside(const std::string& folder, const std::string& path) {
     return path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
@@ -50,7 +45,7 @@ std::string content_type_for(std::string_view file_name) {
         {".ico", "image/x-icon"},
         {".webp", "image/webp"},
     }};
-    std::string name = lower_ascii(file_name);
+    std::string name = text::ascii_lower(file_name);
     size_t dot = name.rfind('.');
     if (dot != std::string::npos) {
         std::string_view extension = std::string_view(name).substr(dot);

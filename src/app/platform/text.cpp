@@ -192,12 +192,7 @@ std::string_view trim_end(std::string_view text) {
 std::string_view trim(std::string_view text) { return trim_end(trim_start(text)); }
 
 std::string lower(std::string_view text) {
-    if (is_ascii(text)) {
-        std::string out(text);
-        for (char& c : out)
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        return out;
-    }
+    if (is_ascii(text)) return ascii_lower(text);
     std::string valid = decode_utf8_replacing(text);
     UErrorCode status = U_ZERO_ERROR;
     int32_t utf16_length = 0;
@@ -217,6 +212,13 @@ std::string lower(std::string_view text) {
     u_strToUTF8(out.data(), static_cast<int32_t>(out.size()), &out_length, lowered.data(), lowered_length,
                 &status);
     out.resize(static_cast<std::size_t>(out_length));
+    return out;
+}
+
+std::string ascii_lower(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     return out;
 }
 

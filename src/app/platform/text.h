@@ -52,6 +52,9 @@ std::string_view trim_end(std::string_view text);
 // text takes a fast path. Invalid UTF-8 is replaced first.
 std::string lower(std::string_view text);
 
+// Only A-Z lower-cased: for protocol words (media types, header values).
+std::string ascii_lower(std::string_view text);
+
 // Number of code points; the first `count` code points.
 std::size_t code_point_count(std::string_view text);
 std::string_view first_code_points(std::string_view text, std::size_t count);
