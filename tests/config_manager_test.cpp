@@ -170,14 +170,15 @@ TEST(ConfigManager, AFileThatCannotBeParsedNamesItselfTheLineAndTheReason) {
 
 TEST(ConfigManager, ReadersDuringSavesSeeWholeValuesAndTheFileIsNeverPartial) {
     Store store(std::nullopt);
-    const std::string long_key(4000, 'k');
-    std::set<std::string> written = {""};
+    const std::string long_key(64 * 1024, 'k');
+    std::set<std::string> written;
     for (int i = 0; i < 200; ++i) written.insert(long_key + std::to_string(i));
+    store.config.set("GEMINI", "API_KEY", long_key + "0");
 
     std::atomic<bool> done{false};
     std::atomic<int> bad_values{0}, bad_files{0}, file_reads{0};
     std::vector<std::thread> readers;
-    for (int r = 0; r < 3; ++r)
+    for (int r = 0; r < 2; ++r)
         readers.emplace_back([&] {
             while (!done)
                 if (!written.count(store.config.get_api_key())) ++bad_values;
@@ -185,13 +186,13 @@ TEST(ConfigManager, ReadersDuringSavesSeeWholeValuesAndTheFileIsNeverPartial) {
     readers.emplace_back([&] {
         while (!done) {
             std::string bytes = read_file(store.file);
-            if (bytes.empty()) continue;  // not created yet
             ++file_reads;
-            if (!bytes.ends_with("[GENERAL]\n\n") || bytes.find("api_key = " + long_key) == std::string::npos)
+            if (!bytes.starts_with("[AI]\n\n[GEMINI]\napi_key = " + long_key) ||
+                !bytes.ends_with("[GENERAL]\n\n"))
                 ++bad_files;
         }
     });
-    for (int i = 0; i < 200; ++i) store.config.set("GEMINI", "API_KEY", long_key + std::to_string(i));
+    for (int i = 1; i < 200; ++i) store.config.set("GEMINI", "API_KEY", long_key + std::to_string(i));
     done = true;
     for (auto& reader : readers) reader.join();
     EXPECT_EQ(bad_values, 0);

@@ -138,6 +138,31 @@ TEST(SettingsApi, ABarePercentStopsTheSaveAtThatSettingWithoutShowingIt) {
     EXPECT_EQ(log.find("sk-secret"), std::string::npos) << log;
 }
 
+TEST(SettingsApi, AWriteThatFailsHalfWayLeavesTheOldFileWhole) {
+    ToolFolder folder;
+    // The server may write files of a few kilobytes at most; a longer write
+    // fails with EFBIG instead of ending the process.
+    ServerOptions options = folder.server_options();
+    options.executable = "/bin/sh";
+    options.arguments = {"-c", "trap '' XFSZ; ulimit -f 4; exec \"$0\"", ORINDEL_SERVER_EXE};
+    ServerProcess server(options);
+    auto client = server.client();
+    auto first = post_settings(client, "{}");
+    ASSERT_TRUE(first);
+    ASSERT_EQ(first->status, 200);
+
+    const std::string long_key(10000, 'k');
+    auto failed = post_settings(client, R"({"api_key": ")" + long_key + R"("})");
+    ASSERT_TRUE(failed);
+    EXPECT_EQ(failed->status, 500);
+    EXPECT_EQ(failed->body.find(long_key), std::string::npos);
+    EXPECT_EQ(read_file(folder.config), FIRST_SAVE_OF_DEFAULTS);
+    for (const auto& entry : fs::directory_iterator(folder.tool))
+        EXPECT_FALSE(entry.path().filename().string().starts_with(".config.ini")) << entry.path();
+    // The value stays in the memory of the running program.
+    EXPECT_EQ(get_settings(client)["api_key"], long_key);
+}
+
 TEST(SettingsApi, AHandWrittenValueThatCannotBeReadAnswers500) {
     ToolFolder folder;
     write_file(folder.config, "[GEMINI]\nmodel = 50%\n");
