@@ -30,7 +30,8 @@ std::optional<std::string_view> header_name(std::string_view line) {
 }
 
 std::size_t line_of_offset(std::string_view bytes, std::size_t offset) {
-    return 1 + static_cast<std::size_t>(std::count(bytes.begin(), bytes.begin() + offset, '\n'));
+    std::string before = text::normalize_line_ends(bytes.substr(0, offset));
+    return 1 + static_cast<std::size_t>(std::count(before.begin(), before.end(), '\n'));
 }
 
 // The state of one read: the section being filled and the key whose value a
@@ -66,7 +67,7 @@ private:
         }
         indent_level_ = indent;
         if (auto name = header_name(content)) return open_section(number, *name);
-        if (!section_) throw ParseError(number, "a key line comes before the first section header");
+        if (!section_) throw ParseError(number, "a line other than a comment comes before the first section header");
         add_key(number, content);
     }
 
