@@ -67,7 +67,8 @@ private:
         }
         indent_level_ = indent;
         if (auto name = header_name(content)) return open_section(number, *name);
-        if (!section_) throw ParseError(number, "a line other than a comment comes before the first section header");
+        if (!section_)
+            throw ParseError(number, "a line other than a comment comes before the first section header");
         add_key(number, content);
     }
 
