@@ -5,9 +5,11 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "app/config_manager.h"
 #include "app/http/error_log.h"
 #include "app/http/failure_handlers.h"
 #include "app/locations.h"
+#include "app/models.h"
 #include "app/routes.h"
 #include "app/startup.h"
 
@@ -23,11 +25,17 @@ std::unique_ptr<Service> build_program(const std::vector<std::string>& arguments
     STARTUP_TARGET = resolve_startup_target(arguments, working_dir);
     // The request records are compile-time tables: nothing to load.
     init_locations(current_executable_path(), working_dir);
+    try {
+        config_manager.load_config(CONFIG_FILE);
+    } catch (const SettingsFileError& failure) {
+        throw StartupFailure(failure.what());
+    }
 
     auto service = std::make_unique<Service>();
     error_log().attach(fs::path(TOOL_DIR) / "error.log");
     STATIC_DIR = static_dir_for_run();
     service->mount_static(STATIC_DIR);
+    init_model_files(TOOL_DIR);
     register_routes(service->router());
     return service;
 }

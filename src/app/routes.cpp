@@ -2,7 +2,9 @@
 
 #include "app/endpoints/frontend_log.h"
 #include "app/endpoints/init_state.h"
+#include "app/endpoints/model_lists.h"
 #include "app/endpoints/pages.h"
+#include "app/endpoints/settings.h"
 
 namespace orindel {
 
@@ -11,6 +13,10 @@ namespace orindel {
 void register_routes(Router& router) {
     router.add("GET", "/", "read_root", read_root);
     router.add("GET", "/favicon.ico", "favicon", favicon);
+    router.add("GET", "/api/gemini_models", "get_gemini_models", get_gemini_models);
+    router.add("GET", "/api/openai_models", "get_openai_models", get_openai_models);
+    router.add("GET", "/api/settings", "load_settings", load_settings);
+    router.add("POST", "/api/settings", "save_settings", save_settings);
     router.add("GET", "/api/init_state", "api_init_state", api_init_state);
     router.add("POST", "/api/log/error", "log_frontend_error", log_frontend_error);
 }
