@@ -96,6 +96,19 @@ TEST(RenameApi, MovesFoldersAndLogsFailures) {
     EXPECT_TRUE(is_error(rename_entry(client, "proj/gone", "x"), 404, NOT_FOUND));
 }
 
+TEST(RenameApi, NeverReplacesAnEntryTheExistenceTestCannotSee) {
+    // A dangling link is "nothing" to a test that follows links, just like an
+    // entry made after the test: the rename itself must still not replace it.
+    WorkspaceServer ws;
+    auto client = ws.client();
+    write_file(ws / "proj/a.txt", "A");
+    fs::create_symlink("nowhere.txt", ws / "proj/b.txt");
+    EXPECT_TRUE(is_error(rename_entry(client, "proj/a.txt", "b.txt"), 500, "リネームに失敗しました。"));
+    EXPECT_TRUE(fs::is_symlink(ws / "proj/b.txt"));
+    EXPECT_EQ(read_file(ws / "proj/a.txt"), "A");
+    EXPECT_TRUE(log_has(ws, "': File exists"));
+}
+
 TEST(RenameApi, TheBaseFolderIsNeverRenamed) {
     WorkspaceServer ws;
     auto client = ws.client();
@@ -273,6 +286,11 @@ TEST(CopyApi, CopiesTakeTheFirstFreeNumberedName) {
     EXPECT_TRUE(is_success(copy_entry(client, "proj/report.txt", "proj")));
     EXPECT_TRUE(fs::exists(ws / "proj/report(1).txt"));
     EXPECT_FALSE(fs::exists(ws / "proj/report(4).txt"));
+    // Any entry takes a name, a dangling link included; it is never written through.
+    fs::create_symlink(ws / "nowhere/x", ws / "proj/Makefile(4)");
+    EXPECT_TRUE(is_success(copy_entry(client, "proj/Makefile", "proj")));
+    EXPECT_TRUE(fs::exists(ws / "proj/Makefile(5)"));
+    EXPECT_FALSE(fs::exists(ws / "nowhere"));
     // Into another folder the name is kept while it is free.
     fs::create_directories(ws / "other");
     EXPECT_TRUE(is_success(copy_entry(client, "proj/report.txt", "other")));
