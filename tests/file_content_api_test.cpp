@@ -20,8 +20,6 @@ using test::read_file;
 using test::WorkspaceServer;
 using test::write_file;
 
-const char* NOT_FOUND = "対象のファイルまたはフォルダが見つかりません。";
-const char* NOT_A_FILE = "指定されたパスはファイルではありません。";
 
 httplib::Result load(httplib::Client& client, const std::string& filepath) {
     return get_query(client, "/api/load", {{"filepath", filepath}});
@@ -89,11 +87,11 @@ TEST(LoadApi, PathErrorsComeFromThePathCheck) {
     WorkspaceServer ws;
     auto client = ws.client();
     fs::create_directories(ws / "proj/folder");
-    EXPECT_TRUE(is_error(load(client, "proj/missing.txt"), 404, NOT_FOUND));
-    EXPECT_TRUE(is_error(load(client, "proj/folder"), 400, NOT_A_FILE));
-    EXPECT_TRUE(is_error(load(client, ""), 400, NOT_A_FILE));  // the base folder
+    EXPECT_TRUE(is_error(load(client, "proj/missing.txt"), 404, test::PATH_NOT_FOUND));
+    EXPECT_TRUE(is_error(load(client, "proj/folder"), 400, test::PATH_NOT_A_FILE));
+    EXPECT_TRUE(is_error(load(client, ""), 400, test::PATH_NOT_A_FILE));  // the base folder
     std::string log = ws.error_log();
-    EXPECT_NE(log.find("API Error [404] on GET /api/load - Detail: " + std::string(NOT_FOUND)), std::string::npos);
+    EXPECT_NE(log.find("API Error [404] on GET /api/load - Detail: " + test::PATH_NOT_FOUND), std::string::npos);
     EXPECT_EQ(log.find("ファイル読み込みエラー"), std::string::npos) << "only the frame logs path failures";
 
     auto without_parameter = client.Get("/api/load");
@@ -258,8 +256,8 @@ TEST(ImageApi, PathErrorsComeFromThePathCheck) {
     WorkspaceServer ws;
     auto client = ws.client();
     fs::create_directories(ws / "proj/folder.png");
-    EXPECT_TRUE(is_error(get_query(client, "/api/image", {{"filepath", "proj/folder.png"}}), 400, NOT_A_FILE));
-    EXPECT_TRUE(is_error(get_query(client, "/api/image", {{"filepath", "proj/none.png"}}), 404, NOT_FOUND));
+    EXPECT_TRUE(is_error(get_query(client, "/api/image", {{"filepath", "proj/folder.png"}}), 400, test::PATH_NOT_A_FILE));
+    EXPECT_TRUE(is_error(get_query(client, "/api/image", {{"filepath", "proj/none.png"}}), 404, test::PATH_NOT_FOUND));
 }
 
 }  // namespace

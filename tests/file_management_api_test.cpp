@@ -19,9 +19,6 @@ using test::read_file;
 using test::WorkspaceServer;
 using test::write_file;
 
-const char* NOT_FOUND = "対象のファイルまたはフォルダが見つかりません。";
-const char* NOT_A_FILE = "指定されたパスはファイルではありません。";
-const char* NOT_A_FOLDER = "指定されたパスはディレクトリではありません。";
 const char* NAME_TAKEN = "同名ファイルが既に存在します。";
 const char* ENTRY_TAKEN = "同名のファイルまたはフォルダが既に存在します。";
 
@@ -93,7 +90,7 @@ TEST(RenameApi, MovesFoldersAndLogsFailures) {
 
     EXPECT_TRUE(is_error(rename_entry(client, "proj/new", "new/inside"), 500, "リネームに失敗しました。"));
     EXPECT_TRUE(log_has(ws, "[ERROR] リネーム失敗: cannot rename '" + (ws / "proj/new").string() + "' to '"));
-    EXPECT_TRUE(is_error(rename_entry(client, "proj/gone", "x"), 404, NOT_FOUND));
+    EXPECT_TRUE(is_error(rename_entry(client, "proj/gone", "x"), 404, test::PATH_NOT_FOUND));
 }
 
 TEST(RenameApi, NeverReplacesAnEntryTheExistenceTestCannotSee) {
@@ -203,7 +200,7 @@ TEST(DeleteApi, RemovesFilesAndWholeFolders) {
     EXPECT_TRUE(is_success(delete_entry(client, "proj/a.txt")));
     EXPECT_TRUE(is_success(delete_entry(client, (ws / "proj/dir").string())));
     EXPECT_TRUE(fs::is_empty(ws / "proj"));
-    EXPECT_TRUE(is_error(delete_entry(client, "proj/a.txt"), 404, NOT_FOUND));
+    EXPECT_TRUE(is_error(delete_entry(client, "proj/a.txt"), 404, test::PATH_NOT_FOUND));
     auto without_code = post_json(client, "/api/file/delete", {{"filepath", "proj"}});
     ASSERT_TRUE(without_code);
     EXPECT_EQ(without_code->status, 422);
@@ -324,13 +321,13 @@ TEST(CopyApi, TheSourceIsTestedBeforeTheDestination) {
     struct Case {
         std::string file, folder;
         int status;
-        const char* detail;
+        std::string detail;
     } cases[] = {
-        {"proj/a.txt", "proj/a.txt", 400, NOT_A_FOLDER},
-        {"proj/a.txt", "proj/none", 404, NOT_FOUND},
-        {"proj/dir", "proj/dir", 400, NOT_A_FILE},
-        {"proj/dir", "proj/none", 400, NOT_A_FILE},
-        {"proj/none", "proj/a.txt", 404, NOT_FOUND},
+        {"proj/a.txt", "proj/a.txt", 400, test::PATH_NOT_A_FOLDER},
+        {"proj/a.txt", "proj/none", 404, test::PATH_NOT_FOUND},
+        {"proj/dir", "proj/dir", 400, test::PATH_NOT_A_FILE},
+        {"proj/dir", "proj/none", 400, test::PATH_NOT_A_FILE},
+        {"proj/none", "proj/a.txt", 404, test::PATH_NOT_FOUND},
     };
     for (const Case& c : cases)
         EXPECT_TRUE(is_error(copy_entry(client, c.file, c.folder), c.status, c.detail)) << c.file << " -> " << c.folder;

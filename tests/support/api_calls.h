@@ -9,6 +9,11 @@
 
 namespace orindel::test {
 
+// The answers of the shared path check.
+inline const std::string PATH_NOT_FOUND = "対象のファイルまたはフォルダが見つかりません。";
+inline const std::string PATH_NOT_A_FILE = "指定されたパスはファイルではありません。";
+inline const std::string PATH_NOT_A_FOLDER = "指定されたパスはディレクトリではありません。";
+
 httplib::Result post_json(httplib::Client& client, const std::string& path, const nlohmann::json& body);
 httplib::Result get_query(httplib::Client& client, const std::string& path, const httplib::Params& params);
 

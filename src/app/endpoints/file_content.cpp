@@ -6,10 +6,10 @@
 #include <memory>
 #include <system_error>
 
-#include "app/http/error_log.h"
 #include "app/http/http_error.h"
 #include "app/http/json_answer.h"
 #include "app/http/media_types.h"
+#include "app/http/own_failure.h"
 #include "app/http/request_input.h"
 #include "app/paths.h"
 #include "app/platform/files.h"
@@ -34,25 +34,18 @@ void load_code(const httplib::Request& req, httplib::Response& res) {
     FilepathQuery query = query_as<FilepathQuery>(req);
     std::string path = verify_target_path(query.filepath, {.must_be_file = true});
     std::string code;
-    try {
-        code = read_text_strictly(path);
-    } catch (const std::exception& error) {
-        error_log().error("ファイル読み込みエラー (" + path + "): " + error.what());
-        throw HttpError(500, "読み込みに失敗しました。");
-    }
+    run_or_answer_500("ファイル読み込みエラー (" + path + "): ", "読み込みに失敗しました。",
+                      [&] { code = read_text_strictly(path); });
     send_json(res, nlohmann::ordered_json{{"code", std::move(code)}});
 }
 
 void save_code(const httplib::Request& req, httplib::Response& res) {
     SavePayload payload = body_as<SavePayload>(req);
     std::string path = get_safe_path(payload.filepath);
-    try {
+    run_or_answer_500("ファイル保存エラー (" + path + "): ", "保存に失敗しました。", [&] {
         std::filesystem::create_directories(std::filesystem::path(path).parent_path());
         files::write_file_atomically(path, text::to_native_line_ends(payload.code));
-    } catch (const std::exception& error) {
-        error_log().error("ファイル保存エラー (" + path + "): " + error.what());
-        throw HttpError(500, "保存に失敗しました。");
-    }
+    });
     send_success(res);
 }
 

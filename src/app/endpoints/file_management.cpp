@@ -4,9 +4,9 @@
 
 #include <filesystem>
 
-#include "app/http/error_log.h"
 #include "app/http/http_error.h"
 #include "app/http/json_answer.h"
+#include "app/http/own_failure.h"
 #include "app/http/request_input.h"
 #include "app/locations.h"
 #include "app/paths.h"
@@ -51,12 +51,7 @@ void api_rename_file(const httplib::Request& req, httplib::Response& res) {
     refuse_base_or_root(path, "ベースフォルダやルートフォルダの名前は変更できません。");
     std::string new_path = form_new_path(current_system(), folder_of(path), payload.new_name);
     if (exists_following_links(new_path)) throw HttpError(400, "同名ファイルが既に存在します。");
-    try {
-        files::rename_no_replace(path, new_path);
-    } catch (const std::exception& error) {
-        error_log().error(std::string("リネーム失敗: ") + error.what());
-        throw HttpError(500, "リネームに失敗しました。");
-    }
+    run_or_answer_500("リネーム失敗: ", "リネームに失敗しました。", [&] { files::rename_no_replace(path, new_path); });
     send_success(res);
 }
 
@@ -69,7 +64,7 @@ void api_create_file(const httplib::Request& req, httplib::Response& res) {
 
     std::string new_path = form_new_path(current_system(), base, payload.name);
     if (exists_following_links(new_path)) throw HttpError(400, "同名のファイルまたはフォルダが既に存在します。");
-    try {
+    run_or_answer_500("ファイル作成失敗: ", "作成に失敗しました。", [&] {
         if (payload.is_folder) {
             // The missing folders above are made as needed; the new folder
             // itself must not exist, or it was made by someone else meanwhile.
@@ -80,10 +75,7 @@ void api_create_file(const httplib::Request& req, httplib::Response& res) {
         } else {
             files::create_empty_file(new_path);
         }
-    } catch (const std::exception& error) {
-        error_log().error(std::string("ファイル作成失敗: ") + error.what());
-        throw HttpError(500, "作成に失敗しました。");
-    }
+    });
     send_success(res);
 }
 
@@ -97,12 +89,7 @@ void api_delete_file(const httplib::Request& req, httplib::Response& res) {
         entry = target;
         refuse_base_or_root(entry, "ベースフォルダやルートフォルダは削除できません。");
     }
-    try {
-        files::remove_entry(entry);
-    } catch (const std::exception& error) {
-        error_log().error("削除失敗 (" + entry + "): " + error.what());
-        throw HttpError(500, "削除に失敗しました。");
-    }
+    run_or_answer_500("削除失敗 (" + entry + "): ", "削除に失敗しました。", [&] { files::remove_entry(entry); });
     send_success(res);
 }
 
@@ -111,18 +98,16 @@ void api_copy_file(const httplib::Request& req, httplib::Response& res) {
     std::string source = verify_target_path(payload.filepath, {.must_be_file = true});
     std::string folder = verify_target_path(payload.code, {.must_be_dir = true});
     std::string name = fs::path(source).filename().string();
-    try {
-        // The first free name wins; a name taken between the test and the
-        // exclusive create is passed over like any other taken name.
+    // The first free name wins; a name taken between the test and the
+    // exclusive create is passed over like any other taken name.
+    auto copy_under_a_free_name = [&] {
         for (int n = 0;; ++n) {
             std::string candidate = form_new_path(current_system(), folder, n == 0 ? name : numbered_name(name, n));
             if (anything_at(candidate)) continue;
-            if (files::copy_file_no_replace(source, candidate)) break;
+            if (files::copy_file_no_replace(source, candidate)) return;
         }
-    } catch (const std::exception& error) {
-        error_log().error(std::string("コピー失敗: ") + error.what());
-        throw HttpError(500, std::string("コピーに失敗しました: ") + error.what());
-    }
+    };
+    run_or_answer_500("コピー失敗: ", "コピーに失敗しました: ", copy_under_a_free_name, FailureText::AlsoAnswered);
     send_success(res);
 }
 
