@@ -204,6 +204,32 @@ TEST(SaveApi, WriteThatFailsPartWayLeavesTheFormerContentsWhole) {
     EXPECT_EQ(read_file(ws / "proj/big.txt"), "short\n");
 }
 
+TEST(SaveApi, AFileThatCannotBeSwappedIsRewrittenInPlaceKeepingItsOwner) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to run the server as another user";
+    WorkspaceServer ws(test::as_user_nobody());
+    auto client = ws.client();
+    // A writable file in a folder where the user may not make files, and one
+    // whose owner a new file of this user could not get.
+    write_file(ws / "closed/shared.txt", "old text\n");
+    write_file(ws / "open/theirs.txt", "old text\n");
+    fs::permissions(ws / "closed", static_cast<fs::perms>(0755));
+    fs::permissions(ws / "open", static_cast<fs::perms>(0777));
+    for (const char* name : {"closed/shared.txt", "open/theirs.txt"}) {
+        fs::permissions(ws / name, static_cast<fs::perms>(0666));
+        EXPECT_TRUE(is_success(save(client, name, "new\n"))) << name;
+        EXPECT_EQ(read_file(ws / name), "new\n") << name;
+        struct stat info {};
+        ASSERT_EQ(stat((ws / name).c_str(), &info), 0);
+        EXPECT_EQ(info.st_uid, 0u) << name;
+        EXPECT_EQ(info.st_mode & 07777, 0666u) << name;
+        EXPECT_EQ(names_in((ws / name).parent_path()).size(), 1u) << name;
+    }
+    // A file the user may not write at all stays as it was.
+    fs::permissions(ws / "open/theirs.txt", static_cast<fs::perms>(0644));
+    EXPECT_TRUE(is_error(save(client, "open/theirs.txt", "x"), 500, "保存に失敗しました。"));
+    EXPECT_EQ(read_file(ws / "open/theirs.txt"), "new\n");
+}
+
 TEST(ImageApi, SendsTheBytesWithTheMediaTypeOfTheExtension) {
     WorkspaceServer ws;
     auto client = ws.client();

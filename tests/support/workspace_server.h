@@ -13,7 +13,8 @@ namespace orindel::test {
 
 class WorkspaceServer {
 public:
-    // `options.working_dir` is set to the tool folder.
+    // `options.working_dir` is set to the tool folder. The folders are open to
+    // every user, so a server started as another user can work in them.
     explicit WorkspaceServer(ServerOptions options = {});
 
     const std::filesystem::path& base() const { return root_.path(); }
@@ -26,6 +27,10 @@ private:
     TempDir root_;
     std::unique_ptr<ServerProcess> server_;
 };
+
+// Options that start the server as the user nobody (the test must run as
+// root), to see what a user who does not own the files can do.
+ServerOptions as_user_nobody();
 
 // Options that start the server with every file it writes limited to
 // `max_kib` KiB: a longer write fails part-way with EFBIG (the signal that

@@ -158,16 +158,23 @@ void write_file_atomically(const std::string& requested_path, std::string_view b
     for (int attempt = 0; fd < 0; ++attempt) {
         temporary = temporary_name_for(path);
         fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, set_mode ? 0600 : 0666);
-        if (fd < 0 && (errno != EEXIST || attempt == 100)) fail(errno, "cannot create a file beside", path);
+        if (fd >= 0 || (errno == EEXIST && attempt < 100)) continue;
+        if (exists && (errno == EACCES || errno == EPERM)) return rewrite_in_place(path, bytes, options);
+        fail(errno, "cannot create a file beside", path);
     }
     FileDescriptor file(fd);
+    struct stat made {};
+    if (exists && ::fstat(file.get(), &made) == 0 &&
+        (made.st_uid != existing.st_uid || made.st_gid != existing.st_gid) &&
+        ::fchown(file.get(), existing.st_uid, existing.st_gid) != 0) {
+        ::unlink(temporary.c_str());
+        return rewrite_in_place(path, bytes, options);
+    }
     auto give_up = [&](int error, std::string_view action) {
         ::unlink(temporary.c_str());
         fail(error, action, path);
     };
     if (int error = write_all(file.get(), bytes, 0)) give_up(error, "cannot write");
-    if (exists && (existing.st_uid != ::geteuid() || existing.st_gid != ::getegid()))
-        (void)!::fchown(file.get(), existing.st_uid, existing.st_gid);  // only a privileged process may
     if (set_mode && ::fchmod(file.get(), final_mode) != 0) give_up(errno, "cannot set the mode of");
     if (::fsync(file.get()) != 0) give_up(errno, "cannot write");
     if (int error = file.close()) give_up(error, "cannot write");

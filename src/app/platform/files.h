@@ -22,15 +22,18 @@ struct AtomicWriteOptions {
 // Replaces the contents of the regular file at `path` (or creates it) with
 // `bytes` so that a failure at any point leaves the former contents whole:
 // the bytes go into a new file beside it, are flushed to disk, and that file
-// is renamed into place. The file keeps its permission bits, and its owner
-// where the process may set it.
+// is renamed into place, with the former file's permission bits and owner.
 //
-// A file with several hard links is one file under several names, and every
-// name must keep seeing the new contents; a rename would leave the other
-// names on the old file. Such a file is therefore rewritten in place: space
-// for the new contents is reserved first, and should the write still fail,
-// the former contents are written back before the error is thrown.
+// Some files cannot be swapped for a new one without changing more than
+// their contents, and are rewritten in place instead: a file with several
+// hard links (every name must keep seeing the new contents, and a rename
+// would leave the other names on the old file), a file whose owner this
+// process cannot give to a new file, and a writable file in a folder where
+// no new file may be made. Space for the new contents is reserved first, and
+// should the write still fail, the former contents are written back before
+// the error is thrown.
 //
+// A link at `path` is followed: the file it leads to is replaced.
 // A folder or other non-regular entry at `path` is refused (EISDIR, EINVAL).
 void write_file_atomically(const std::string& path, std::string_view bytes,
                            const AtomicWriteOptions& options = {});
