@@ -20,7 +20,7 @@ void ConfigManager::load_config(const std::filesystem::path& config_file) {
     }
     std::string bytes;
     try {
-        bytes = files::read_whole_file(config_file);
+        bytes = files::read_file_bytes(config_file);
     } catch (const std::system_error&) {
         return;  // passed over: every read gives its default
     }
@@ -39,8 +39,8 @@ void ConfigManager::save_config() {
 }
 
 void ConfigManager::save_locked() {
-    files::replace_file(file_, text::to_native_line_ends(ini::write_ini(cache_)),
-                        files::FileAccess::OwnerOnly);
+    files::write_file_atomically(file_, text::to_native_line_ends(ini::write_ini(cache_)),
+                                 {.mode = 0600});
 }
 
 std::string ConfigManager::get(std::string_view section, std::string_view key,

@@ -8,7 +8,7 @@
 //   from the change of the cache until the file is written, so a reader never
 //   sees a half-made change and two writes never overlap.
 // - The file is replaced in one step and kept readable by its owner only
-//   (files::replace_file with FileAccess::OwnerOnly).
+//   (files::write_file_atomically with mode 0600).
 // - Sections and keys the program does not know stay in the cache and are
 //   written back with every save.
 // - No failure message holds a value: the file holds API keys.

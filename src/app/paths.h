@@ -24,6 +24,12 @@ std::string resolve_under(std::string_view base_dir, std::string_view path);
 // left to right, so a ".." after a link leads to the parent of its target.
 std::string resolve_existing_links(std::string_view absolute_path);
 
+// The entry a request names, as removing it must see it: like get_safe_path,
+// except that a link in the last component is kept as the link rather than
+// followed (trailing separators are dropped, so "dir-link/" names the link
+// too). A path that ends in "." or ".." names the folder it resolves to.
+std::string get_entry_path(std::string_view path);
+
 struct PathCheck {
     bool must_be_file = false;
     bool must_be_dir = false;

@@ -113,12 +113,13 @@ std::string normalize_line_ends(std::string_view text) {
 }
 
 std::string to_native_line_ends(std::string_view text, SystemName system) {
-    if (system != SystemName::Windows) return std::string(text);
+    const std::string_view line_end = system == SystemName::Windows ? "\r\n" : "\n";
     std::string out;
     out.reserve(text.size() + text.size() / 32);
-    for (char c : text) {
-        if (c == '\n') out.push_back('\r');
-        out.push_back(c);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+        if (text[i] == '\n') out.append(line_end);
+        else out.push_back(text[i]);
     }
     return out;
 }

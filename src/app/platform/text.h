@@ -36,7 +36,9 @@ std::string decode_utf8_replacing(std::string_view bytes);
 // CR LF and a lone CR become LF.
 std::string normalize_line_ends(std::string_view text);
 
-// LF written as the system's native line end (CR LF on Windows).
+// Every line end written as the system's native one (CR LF on Windows, LF
+// elsewhere). A CR LF pair that is already in the text counts as one line end,
+// so it never turns into CR CR LF; a CR on its own is left as it is.
 std::string to_native_line_ends(std::string_view text, SystemName system = current_system());
 
 // Whether the code point is white space in the sense of the usual Unicode
