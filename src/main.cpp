@@ -3,11 +3,9 @@
 // process at once with exit code 0.
 #include <unistd.h>
 
-#include <csignal>
 #include <cstdio>
 #include <string>
 #include <thread>
-#include <vector>
 
 #include "app/http/error_log.h"
 #include "app/http/failure_handlers.h"
@@ -17,15 +15,7 @@
 #include "app/window/window.h"
 
 int main(int argc, char** argv) {
-    std::signal(SIGPIPE, SIG_IGN);
-    std::vector<std::string> arguments(argv + 1, argv + argc);
-    std::unique_ptr<orindel::Service> service;
-    try {
-        service = orindel::build_program(arguments);
-    } catch (const std::exception& failure) {
-        std::fprintf(stderr, "orindel: %s\n", failure.what());
-        return 1;
-    }
+    std::unique_ptr<orindel::Service> service = orindel::build_program_or_exit(argc, argv, "orindel");
 
     int port = orindel::get_free_port();
     // Bound here, before the window exists, so the page never races the

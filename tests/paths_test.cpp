@@ -63,6 +63,28 @@ TEST_F(PathsTest, ResolvesAgainstTheBaseFolder) {
     for (const Case& c : cases) EXPECT_EQ(get_safe_path(c.input), c.expected) << "input: '" << c.input << "'";
 }
 
+TEST_F(PathsTest, EntryPathKeepsALinkInTheLastComponent) {
+    struct Case {
+        std::string input;
+        std::string expected;
+    } cases[] = {
+        {"", base},
+        {".", base},
+        {"proj/..", base},
+        {"/", "/"},
+        {"link-to-src", base + "/link-to-src"},
+        {"link-to-src/", base + "/link-to-src"},
+        {"link-to-file", base + "/link-to-file"},
+        {"dangling", base + "/dangling"},
+        {base + "/link-to-src", base + "/link-to-src"},
+        {"link-to-src/a.js", base + "/proj/src/a.js"},  // links before the last component are followed
+        {"link-to-src/..", base + "/proj"},
+        {"proj/src/a.js", base + "/proj/src/a.js"},
+        {"/etc", "/etc"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(get_entry_path(c.input), c.expected) << "input: '" << c.input << "'";
+}
+
 TEST_F(PathsTest, LinkLoopsEndWithoutHanging) {
     std::string resolved = get_safe_path("loop-a/x");
     EXPECT_TRUE(resolved.starts_with(base)) << resolved;

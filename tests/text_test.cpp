@@ -35,6 +35,10 @@ TEST(Text, LineEnds) {
     EXPECT_EQ(normalize_line_ends("a\r\nb\rc\n\r\n"), "a\nb\nc\n\n");
     EXPECT_EQ(to_native_line_ends("a\nb\n", SystemName::Windows), "a\r\nb\r\n");
     EXPECT_EQ(to_native_line_ends("a\nb\n", SystemName::Other), "a\nb\n");
+    // A CR LF that is already there is one line end, never CR CR LF; a lone CR stays.
+    EXPECT_EQ(to_native_line_ends("a\r\nb\rc\r\n\r\n", SystemName::Windows), "a\r\nb\rc\r\n\r\n");
+    EXPECT_EQ(to_native_line_ends("a\r\nb\rc\r\n\r\n", SystemName::Other), "a\nb\rc\n\n");
+    EXPECT_EQ(to_native_line_ends("\r", SystemName::Windows), "\r");
 }
 
 TEST(Text, TrimAndLower) {

@@ -97,6 +97,18 @@ std::string resolve_under(std::string_view base_dir, std::string_view path) {
 
 std::string get_safe_path(std::string_view path) { return resolve_under(BASE_DIR, path); }
 
+std::string get_entry_path(std::string_view path) {
+    reject_unrepresentable(path);
+    std::string absolute = path.empty() || path.front() == '/' ? std::string(path) : BASE_DIR + "/" + std::string(path);
+    while (absolute.size() > 1 && absolute.back() == '/') absolute.pop_back();
+    size_t slash = absolute.rfind('/');
+    std::string_view last = std::string_view(absolute).substr(slash + 1);
+    if (path.empty() || last.empty() || last == "." || last == "..") return get_safe_path(path);
+    std::string folder = resolve_existing_links(absolute.substr(0, slash));
+    if (folder.size() > 1) folder.push_back('/');
+    return folder + std::string(last);
+}
+
 std::string verify_target_path(std::string_view path, PathCheck check) {
     std::string resolved = get_safe_path(path);
     struct stat info {};

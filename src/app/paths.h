@@ -2,7 +2,9 @@
 // How a path named in a request becomes an absolute path on disk.
 //
 // Requests may name any path on the machine: resolution does not confine
-// paths to a folder. Relative paths are taken under BASE_DIR.
+// paths to a folder. Relative paths are taken under BASE_DIR. These are the
+// POSIX rules; a Windows build folds the text with platform/windows_path.h
+// first and then follows links.
 #include <string>
 #include <string_view>
 
@@ -21,6 +23,12 @@ std::string resolve_under(std::string_view base_dir, std::string_view path);
 // Like realpath(3) but for paths that need not exist: components are taken
 // left to right, so a ".." after a link leads to the parent of its target.
 std::string resolve_existing_links(std::string_view absolute_path);
+
+// The entry a request names, as removing it must see it: like get_safe_path,
+// except that a link in the last component is kept as the link rather than
+// followed (trailing separators are dropped, so "dir-link/" names the link
+// too). A path that ends in "." or ".." names the folder it resolves to.
+std::string get_entry_path(std::string_view path);
 
 struct PathCheck {
     bool must_be_file = false;

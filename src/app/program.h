@@ -15,6 +15,11 @@ namespace orindel {
 // with a message for the user when start-up cannot go on.
 std::unique_ptr<Service> build_program(const std::vector<std::string>& arguments);
 
+// The start of both programs: ignores SIGPIPE (a page that goes away must not
+// end the process) and builds the program from argv; when start-up cannot go
+// on, prints "{program_name}: {reason}" on standard error and exits 1.
+std::unique_ptr<Service> build_program_or_exit(int argc, char** argv, const char* program_name);
+
 // Runs the service on an already bound socket until the process ends. A crash
 // is written to the error log and ends only the service.
 void run_server(Service& service);

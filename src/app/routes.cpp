@@ -1,8 +1,12 @@
 #include "app/routes.h"
 
+#include "app/endpoints/file_content.h"
+#include "app/endpoints/file_management.h"
 #include "app/endpoints/frontend_log.h"
 #include "app/endpoints/init_state.h"
+#include "app/endpoints/model_lists.h"
 #include "app/endpoints/pages.h"
+#include "app/endpoints/settings.h"
 
 namespace orindel {
 
@@ -11,7 +15,18 @@ namespace orindel {
 void register_routes(Router& router) {
     router.add("GET", "/", "read_root", read_root);
     router.add("GET", "/favicon.ico", "favicon", favicon);
+    router.add("GET", "/api/gemini_models", "get_gemini_models", get_gemini_models);
+    router.add("GET", "/api/openai_models", "get_openai_models", get_openai_models);
+    router.add("GET", "/api/settings", "load_settings", load_settings);
+    router.add("POST", "/api/settings", "save_settings", save_settings);
     router.add("GET", "/api/init_state", "api_init_state", api_init_state);
+    router.add("GET", "/api/load", "load_code", load_code);
+    router.add("POST", "/api/save", "save_code", save_code);
+    router.add("GET", "/api/image", "api_get_image", api_get_image);
+    router.add("POST", "/api/file/rename", "api_rename_file", api_rename_file);
+    router.add("POST", "/api/file/create", "api_create_file", api_create_file);
+    router.add("POST", "/api/file/delete", "api_delete_file", api_delete_file);
+    router.add("POST", "/api/file/copy", "api_copy_file", api_copy_file);
     router.add("POST", "/api/log/error", "log_frontend_error", log_frontend_error);
 }
 

@@ -58,6 +58,7 @@ bool is_static_path(const std::string& path) {
 Service::Service() {
     server_.new_task_queue = [] { return new httplib::ThreadPool(WORKER_THREADS); };
     server_.set_keep_alive_timeout(KEEP_ALIVE_SECONDS);
+    server_.set_keep_alive_max_count(100);
     server_.set_payload_max_length(MAX_BODY_BYTES);
     server_.set_pre_routing_handler(
         [this](const httplib::Request& req, httplib::Response& res) { return guard(req, res); });

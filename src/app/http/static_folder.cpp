@@ -2,25 +2,17 @@
 
 #include <sys/stat.h>
 
-#include <array>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <utility>
 
 #include "app/http/http_error.h"
+#include "app/http/media_types.h"
 #include "app/paths.h"
 
 namespace orindel {
 
 namespace {
-
-std::string lower_ascii(std::string_view text) {
-    std::string lower(text);
-    for (char& c : lower)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return lower;
-}
 
 bool is_inside(const std::string& folder, const std::string& path) {
     return path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
@@ -30,34 +22,7 @@ bool is_inside(const std::string& folder, const std::string& path) {
 }  // namespace
 
 std::string content_type_for(std::string_view file_name) {
-    static const std::array<std::pair<const char*, const char*>, 18> types{{
-        {".html", "text/html; charset=utf-8"},
-        {".htm", "text/html; charset=utf-8"},
-        {".js", "text/javascript; charset=utf-8"},
-        {".mjs", "text/javascript; charset=utf-8"},
-        {".css", "text/css; charset=utf-8"},
-        {".json", "application/json"},
-        {".map", "application/json"},
-        {".txt", "text/plain; charset=utf-8"},
-        {".md", "text/markdown; charset=utf-8"},
-        {".ttf", "font/ttf"},
-        {".woff", "font/woff"},
-        {".woff2", "font/woff2"},
-        {".svg", "image/svg+xml"},
-        {".png", "image/png"},
-        {".jpg", "image/jpeg"},
-        {".gif", "image/gif"},
-        {".ico", "image/x-icon"},
-        {".webp", "image/webp"},
-    }};
-    std::string name = lower_ascii(file_name);
-    size_t dot = name.rfind('.');
-    if (dot != std::string::npos) {
-        std::string_view extension = std::string_view(name).substr(dot);
-        for (const auto& [suffix, type] : types)
-            if (extension == suffix) return type;
-    }
-    return "application/octet-stream";
+    return media_type_for(file_name).value_or("application/octet-stream");
 }
 
 void StaticFolder::serve(std::string_view relative, const httplib::Request& req,

@@ -155,12 +155,13 @@ std::string normalize_line_ends(std::string_view text) {
 }
 
 std::string to_native_line_ends(std::string_view text, SystemName system) {
-    if (system != SystemName::Windows) return std::string(text);
+    const std::string_view line_end = system == SystemName::Windows ? "\r\n" : "\n";
     std::string out;
     out.reserve(text.size() + text.size() / 32);
-    for (char c : text) {
-        if (c == '\n') out.push_back('\r');
-        out.push_back(c);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+        if (text[i] == '\n') out.append(line_end);
+        else out.push_back(text[i]);
     }
     return out;
 }
@@ -234,12 +235,7 @@ std::string_view trim_end(std::string_view text) {
 std::string_view trim(std::string_view text) { return trim_end(trim_start(text)); }
 
 std::string lower(std::string_view text) {
-    if (is_ascii(text)) {
-        std::string out(text);
-        for (char& c : out)
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        return out;
-    }
+    if (is_ascii(text)) return ascii_lower(text);
     std::string valid = decode_utf8_replacing(text);
     UErrorCode status = U_ZERO_ERROR;
     int32_t utf16_length = 0;
@@ -259,6 +255,13 @@ std::string lower(std::string_view text) {
     u_strToUTF8(out.data(), static_cast<int32_t>(out.size()), &out_length, lowered.data(), lowered_length,
                 &status);
     out.resize(static_cast<std::size_t>(out_length));
+    return out;
+}
+
+std::string ascii_lower(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     return out;
 }
 

@@ -41,7 +41,9 @@ std::string decode_replacing(std::string_view bytes, std::string_view charset);
 // CR LF and a lone CR become LF.
 std::string normalize_line_ends(std::string_view text);
 
-// LF written as the system's native line end (CR LF on Windows).
+// Every line end written as the system's native one (CR LF on Windows, LF
+// elsewhere). A CR LF pair that is already in the text counts as one line end,
+// so it never turns into CR CR LF; a CR on its own is left as it is.
 std::string to_native_line_ends(std::string_view text, SystemName system = current_system());
 
 // Whether the code point is white space in the sense of the usual Unicode
@@ -56,6 +58,9 @@ std::string_view trim_end(std::string_view text);
 // Full Unicode lower-casing (root locale, never the process locale); ASCII
 // text takes a fast path. Invalid UTF-8 is replaced first.
 std::string lower(std::string_view text);
+
+// Only A-Z lower-cased: for protocol words (media types, header values).
+std::string ascii_lower(std::string_view text);
 
 // Number of code points; the first `count` code points.
 std::size_t code_point_count(std::string_view text);

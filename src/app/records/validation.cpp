@@ -5,18 +5,13 @@
 #include <cmath>
 #include <limits>
 
+#include "app/platform/text.h"
+
 namespace orindel {
 
 using nlohmann::json;
 
 namespace {
-
-std::string ascii_lower(std::string_view text) {
-    std::string lower(text);
-    for (char& c : lower)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return lower;
-}
 
 std::string_view trim_ascii_blanks(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t' ||
@@ -31,7 +26,7 @@ std::string_view trim_ascii_blanks(std::string_view text) {
 // JSON media types: application/json, or any type whose subtype ends in +json.
 bool is_json_media_type(std::string_view content_type) {
     std::string_view media = content_type.substr(0, content_type.find(';'));
-    std::string type = ascii_lower(trim_ascii_blanks(media));
+    std::string type = text::ascii_lower(trim_ascii_blanks(media));
     if (type == "application/json") return true;
     size_t slash = type.find('/');
     return slash != std::string::npos && type.size() >= slash + 1 + 5 &&
@@ -154,10 +149,10 @@ json ValidationError::to_json() const {
     return json{{"detail", list}};
 }
 
-std::optional<bool> parse_switch_word(std::string_view text) {
+std::optional<bool> parse_switch_word(std::string_view given) {
     static const char* const truthy[] = {"true", "yes", "on", "t", "y", "1"};
     static const char* const falsy[] = {"false", "no", "off", "f", "n", "0"};
-    std::string word = ascii_lower(text);
+    std::string word = text::ascii_lower(given);
     for (const char* candidate : truthy)
         if (word == candidate) return true;
     for (const char* candidate : falsy)

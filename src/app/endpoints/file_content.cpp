@@ -1,0 +1,79 @@
+#include "app/endpoints/file_content.h"
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <system_error>
+
+#include "app/http/http_error.h"
+#include "app/http/json_answer.h"
+#include "app/http/media_types.h"
+#include "app/http/own_failure.h"
+#include "app/http/request_input.h"
+#include "app/paths.h"
+#include "app/platform/files.h"
+#include "app/platform/text.h"
+#include "app/schemas.h"
+
+namespace orindel {
+
+namespace {
+
+constexpr size_t STREAM_PIECE_BYTES = 64 * 1024;
+
+std::string read_text_strictly(const std::string& path) {
+    std::string bytes = files::read_file_bytes(path);
+    if (auto invalid = text::find_utf8_error(bytes)) throw std::runtime_error(text::describe_utf8_error(*invalid));
+    return text::normalize_line_ends(bytes);
+}
+
+}  // namespace
+
+void load_code(const httplib::Request& req, httplib::Response& res) {
+    FilepathQuery query = query_as<FilepathQuery>(req);
+    std::string path = verify_target_path(query.filepath, {.must_be_file = true});
+    std::string code;
+    run_or_answer_500("ファイル読み込みエラー (" + path + "): ", "読み込みに失敗しました。",
+                      [&] { code = read_text_strictly(path); });
+    send_json(res, nlohmann::ordered_json{{"code", std::move(code)}});
+}
+
+void save_code(const httplib::Request& req, httplib::Response& res) {
+    SavePayload payload = body_as<SavePayload>(req);
+    std::string path = get_safe_path(payload.filepath);
+    run_or_answer_500("ファイル保存エラー (" + path + "): ", "保存に失敗しました。", [&] {
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        files::write_file_atomically(path, text::to_native_line_ends(payload.code));
+    });
+    send_success(res);
+}
+
+void api_get_image(const httplib::Request& req, httplib::Response& res) {
+    FilepathQuery query = query_as<FilepathQuery>(req);
+    std::string path = verify_target_path(query.filepath, {.must_be_file = true});
+    auto file = std::make_shared<std::ifstream>(path, std::ios::binary | std::ios::ate);
+    if (!*file) throw std::system_error(errno, std::generic_category(), "cannot open '" + path + "'");
+    const auto length = static_cast<size_t>(file->tellg());
+    file->seekg(0);
+
+    // The bytes are the project's, not the program's: a page or picture among
+    // them must never run scripts with this service's origin.
+    res.set_header("Content-Security-Policy", "sandbox");
+    res.set_header("X-Content-Type-Options", "nosniff");
+    const std::string type = media_type_for(path).value_or("text/plain; charset=utf-8");
+    if (length == 0) {
+        res.set_content("", type.c_str());
+        return;
+    }
+    res.set_content_provider(length, type, [file](size_t offset, size_t wanted, httplib::DataSink& sink) {
+        char piece[STREAM_PIECE_BYTES];
+        file->seekg(static_cast<std::streamoff>(offset));
+        file->read(piece, static_cast<std::streamsize>(std::min(wanted, sizeof piece)));
+        std::streamsize got = file->gcount();
+        // A file that shrank while it was being sent ends the answer early.
+        return got > 0 && sink.write(piece, static_cast<size_t>(got));
+    });
+}
+
+}  // namespace orindel

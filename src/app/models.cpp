@@ -1,0 +1,46 @@
+#include "app/models.h"
+
+#include <system_error>
+
+#include "app/http/error_log.h"
+#include "app/platform/json_file.h"
+
+namespace orindel {
+
+namespace fs = std::filesystem;
+
+void init_model_files(const fs::path& tool_dir) {
+    GEMINI_MODELS_FILE = (tool_dir / "gemini_models.json").string();
+    OPENAI_MODELS_FILE = (tool_dir / "openai_models.json").string();
+}
+
+nlohmann::ordered_json models_as_json(std::span<const ModelEntry> models) {
+    nlohmann::ordered_json list = nlohmann::ordered_json::array();
+    for (const ModelEntry& model : models)
+        list.push_back({{"value", std::string(model.value)}, {"label", std::string(model.label)}});
+    return list;
+}
+
+nlohmann::ordered_json load_or_create_models(const fs::path& file_path,
+                                             std::span<const ModelEntry> defaults) {
+    nlohmann::ordered_json builtin = models_as_json(defaults);
+    std::error_code ec;
+    // symlink_status: a link to nothing still counts as something there.
+    bool present = fs::symlink_status(file_path, ec).type() != fs::file_type::not_found;
+    if (!present) {
+        try {
+            write_json_file(file_path, builtin);
+        } catch (const std::exception& failure) {
+            error_log().warning(std::string("モデル定義ファイルの作成失敗: ") + failure.what());
+        }
+        return builtin;
+    }
+    try {
+        return read_json_file(file_path);
+    } catch (const std::exception& failure) {
+        error_log().warning("モデル定義ファイルの読み込み失敗 (" + file_path.string() + "): " + failure.what());
+        return builtin;
+    }
+}
+
+}  // namespace orindel

@@ -1,0 +1,290 @@
+// /api/load, /api/save and /api/image against the real service and real files.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "support/api_calls.h"
+#include "support/workspace_server.h"
+
+namespace orindel {
+namespace {
+
+namespace fs = std::filesystem;
+using test::get_query;
+using test::is_error;
+using test::is_success;
+using test::json_of;
+using test::post_json;
+using test::read_file;
+using test::WorkspaceServer;
+using test::write_file;
+
+
+httplib::Result load(httplib::Client& client, const std::string& filepath) {
+    return get_query(client, "/api/load", {{"filepath", filepath}});
+}
+
+httplib::Result save(httplib::Client& client, const std::string& filepath, const std::string& code) {
+    return post_json(client, "/api/save", {{"filepath", filepath}, {"code", code}});
+}
+
+mode_t mode_of(const fs::path& path) {
+    struct stat info {};
+    stat(path.c_str(), &info);
+    return info.st_mode & 07777;
+}
+
+// The names in a folder, to see that no temporary file was left behind.
+std::vector<std::string> names_in(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(LoadApi, TranslatesLineEndsAndKeepsTheByteOrderMark) {
+    WorkspaceServer ws;
+    auto client = ws.client();
+    struct Case {
+        std::string bytes;
+        std::string code;
+    } cases[] = {
+        {"a\r\nb\r\n", "a\nb\n"},
+        {"a\rb\r", "a\nb\n"},
+        {"a\r\n\r\nb\rc\n", "a\n\nb\nc\n"},
+        {"\xEF\xBB\xBFx = 1\r\n", "\xEF\xBB\xBFx = 1\n"},  // the mark stays as U+FEFF
+        {"日本語\n", "日本語\n"},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        write_file(ws / "proj/f.txt", c.bytes);
+        auto result = load(client, "proj/f.txt");
+        ASSERT_TRUE(result) << c.bytes;
+        EXPECT_EQ(result->status, 200) << c.bytes;
+        EXPECT_EQ(json_of(result), nlohmann::json({{"code", c.code}})) << c.bytes;
+    }
+    EXPECT_FALSE(ws.server().error_log_exists());
+}
+
+TEST(LoadApi, RefusesBytesThatAreNotUtf8AndLogsTheDecoderMessage) {
+    WorkspaceServer ws;
+    auto client = ws.client();
+    write_file(ws / "proj/sjis.txt", "ok\n\x82\xa0\n");  // "あ" in Shift_JIS
+    EXPECT_TRUE(is_error(load(client, "proj/sjis.txt"), 500, "読み込みに失敗しました。"));
+    const std::string path = (ws / "proj/sjis.txt").string();
+    std::string log = ws.error_log();
+    EXPECT_NE(log.find("[ERROR] ファイル読み込みエラー (" + path +
+                       "): 'utf-8' codec can't decode byte 0x82 in position 3: invalid start byte\n"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("[ERROR] API Error [500] on GET /api/load - Detail: 読み込みに失敗しました。\n"),
+              std::string::npos)
+        << log;
+}
+
+TEST(LoadApi, PathErrorsComeFromThePathCheck) {
+    WorkspaceServer ws;
+    auto client = ws.client();
+    fs::create_directories(ws / "proj/folder");
+    EXPECT_TRUE(is_error(load(client, "proj/missing.txt"), 404, test::PATH_NOT_FOUND));
+    EXPECT_TRUE(is_error(load(client, "proj/folder"), 400, test::PATH_NOT_A_FILE));
+    EXPECT_TRUE(is_error(load(client, ""), 400, test::PATH_NOT_A_FILE));  // the base folder
+    std::string log = ws.error_log();
+    EXPECT_NE(log.find("API Error [404] on GET /api/load - Detail: " + test::PATH_NOT_FOUND), std::string::npos);
+    EXPECT_EQ(log.find("ファイル読み込みエラー"), std::string::npos) << "only the frame logs path failures";
+
+    auto without_parameter = client.Get("/api/load");
+    ASSERT_TRUE(without_parameter);
+    EXPECT_EQ(without_parameter->status, 422);
+}
+
+TEST(SaveApi, WritesNativeLineEndsAndCreatesMissingFolders) {
+    WorkspaceServer ws;
+    auto client = ws.client();
+    struct Case {
+        std::string code;
+        std::string bytes;  // on this system LF is the native line end
+    } cases[] = {
+        {"a\nb\n", "a\nb\n"},
+        {"a\r\nb\r\n", "a\nb\n"},  // a CR LF that arrives is one line end
+        {"\xEF\xBB\xBFx\n", "\xEF\xBB\xBFx\n"},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_TRUE(is_success(save(client, "proj/new/deeper/f.txt", c.code)));
+        EXPECT_EQ(read_file(ws / "proj/new/deeper/f.txt"), c.bytes);
+        EXPECT_EQ(fs::file_size(ws / "proj/new/deeper/f.txt"), c.bytes.size());
+    }
+    EXPECT_EQ(names_in(ws / "proj/new/deeper"), std::vector<std::string>{"f.txt"});
+}
+
+TEST(SaveApi, LoadThenSaveKeepsTheFileByteForByte) {
+    WorkspaceServer ws;
+    auto client = ws.client();
+    const std::string original = "\xEF\xBB\xBF// 日本語\nint x;\n\n";
+    write_file(ws / "proj/a.c", original);
+    auto loaded = load(client, "proj/a.c");
+    ASSERT_TRUE(loaded);
+    EXPECT_TRUE(is_success(save(client, "proj/a.c", json_of(loaded)["code"].get<std::string>())));
+    EXPECT_EQ(read_file(ws / "proj/a.c"), original);
+}
+
+TEST(SaveApi, KeepsModeHardLinksAndSymbolicLinks) {
+    WorkspaceServer ws;
+    auto client = ws.client();
+    write_file(ws / "proj/script.sh", "old\n");
+    fs::permissions(ws / "proj/script.sh", static_cast<fs::perms>(0751));
+    EXPECT_TRUE(is_success(save(client, "proj/script.sh", "new\n")));
+    EXPECT_EQ(read_file(ws / "proj/script.sh"), "new\n");
+    EXPECT_EQ(mode_of(ws / "proj/script.sh"), 0751u);
+
+    // Every name of a file with several hard links sees the new text.
+    write_file(ws / "proj/one.txt", "a much longer former text\n");
+    fs::permissions(ws / "proj/one.txt", static_cast<fs::perms>(0640));
+    fs::create_hard_link(ws / "proj/one.txt", ws / "proj/two.txt");
+    EXPECT_TRUE(is_success(save(client, "proj/two.txt", "short\n")));
+    EXPECT_EQ(read_file(ws / "proj/one.txt"), "short\n");
+    EXPECT_EQ(fs::hard_link_count(ws / "proj/one.txt"), 2u);
+    EXPECT_EQ(mode_of(ws / "proj/one.txt"), 0640u);
+
+    // Saving through a link writes the target and leaves the link a link.
+    write_file(ws / "proj/target.txt", "old\n");
+    fs::create_symlink("target.txt", ws / "proj/link.txt");
+    EXPECT_TRUE(is_success(save(client, "proj/link.txt", "new\n")));
+    EXPECT_TRUE(fs::is_symlink(ws / "proj/link.txt"));
+    EXPECT_EQ(read_file(ws / "proj/target.txt"), "new\n");
+    EXPECT_EQ(names_in(ws / "proj"),
+              (std::vector<std::string>{"link.txt", "one.txt", "script.sh", "target.txt", "two.txt"}));
+}
+
+TEST(SaveApi, PathsThatCannotBeWrittenFailWithTheSaveMessage) {
+    WorkspaceServer ws;
+    auto client = ws.client();
+    write_file(ws / "proj/a.txt", "keep\n");
+    fs::create_directories(ws / "proj/folder");
+    struct Case {
+        std::string filepath;
+        fs::path logged;
+    } cases[] = {
+        {"", ws.base()},                                   // the base folder is no file
+        {"proj/folder", ws / "proj/folder"},               // nor is any folder
+        {"proj/a.txt/b.txt", ws / "proj/a.txt/b.txt"},     // a file where a folder must be
+    };
+    for (const Case& c : cases) {
+        EXPECT_TRUE(is_error(save(client, c.filepath, "x"), 500, "保存に失敗しました。")) << c.filepath;
+        EXPECT_NE(ws.error_log().find("[ERROR] ファイル保存エラー (" + c.logged.string() + "): "), std::string::npos)
+            << c.filepath << "\n" << ws.error_log();
+    }
+    EXPECT_EQ(read_file(ws / "proj/a.txt"), "keep\n");
+    EXPECT_TRUE(fs::is_directory(ws / "proj/folder"));
+    EXPECT_TRUE(fs::is_empty(ws / "proj/folder"));
+}
+
+TEST(SaveApi, WriteThatFailsPartWayLeavesTheFormerContentsWhole) {
+    WorkspaceServer ws(test::with_file_size_limit(64));
+    auto client = ws.client();
+    const std::string former(40 * 1024, 'o');
+    const std::string too_long(200 * 1024, 'n');
+    write_file(ws / "proj/big.txt", former);
+    write_file(ws / "proj/linked.txt", former);
+    fs::create_hard_link(ws / "proj/linked.txt", ws / "proj/other-name.txt");
+
+    for (const char* name : {"proj/big.txt", "proj/linked.txt"}) {
+        EXPECT_TRUE(is_error(save(client, name, too_long), 500, "保存に失敗しました。")) << name;
+        EXPECT_EQ(read_file(ws / name), former) << name;
+    }
+    EXPECT_EQ(read_file(ws / "proj/other-name.txt"), former);
+    EXPECT_EQ(names_in(ws / "proj"), (std::vector<std::string>{"big.txt", "linked.txt", "other-name.txt"}));
+    EXPECT_NE(ws.error_log().find("ファイル保存エラー (" + (ws / "proj/big.txt").string() + "): cannot write"),
+              std::string::npos)
+        << ws.error_log();
+    // A text within the limit still saves.
+    EXPECT_TRUE(is_success(save(client, "proj/big.txt", "short\n")));
+    EXPECT_EQ(read_file(ws / "proj/big.txt"), "short\n");
+}
+
+TEST(SaveApi, AFileThatCannotBeSwappedIsRewrittenInPlaceKeepingItsOwner) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to run the server as another user";
+    WorkspaceServer ws(test::as_user_nobody());
+    auto client = ws.client();
+    // A writable file in a folder where the user may not make files, and one
+    // whose owner a new file of this user could not get.
+    write_file(ws / "closed/shared.txt", "old text\n");
+    write_file(ws / "open/theirs.txt", "old text\n");
+    fs::permissions(ws / "closed", static_cast<fs::perms>(0755));
+    fs::permissions(ws / "open", static_cast<fs::perms>(0777));
+    for (const char* name : {"closed/shared.txt", "open/theirs.txt"}) {
+        fs::permissions(ws / name, static_cast<fs::perms>(0666));
+        EXPECT_TRUE(is_success(save(client, name, "new\n"))) << name;
+        EXPECT_EQ(read_file(ws / name), "new\n") << name;
+        struct stat info {};
+        ASSERT_EQ(stat((ws / name).c_str(), &info), 0);
+        EXPECT_EQ(info.st_uid, 0u) << name;
+        EXPECT_EQ(info.st_mode & 07777, 0666u) << name;
+        EXPECT_EQ(names_in((ws / name).parent_path()).size(), 1u) << name;
+    }
+    // A file the user may not write at all stays as it was.
+    fs::permissions(ws / "open/theirs.txt", static_cast<fs::perms>(0644));
+    EXPECT_TRUE(is_error(save(client, "open/theirs.txt", "x"), 500, "保存に失敗しました。"));
+    EXPECT_EQ(read_file(ws / "open/theirs.txt"), "new\n");
+}
+
+TEST(ImageApi, SendsTheBytesWithTheMediaTypeOfTheExtension) {
+    WorkspaceServer ws;
+    auto client = ws.client();
+    std::string picture;
+    for (int i = 0; i < 256; ++i) picture.push_back(static_cast<char>(i));
+    struct Case {
+        std::string name;
+        std::string type;
+    } cases[] = {
+        {"pic.png", "image/png"},
+        {"photo.JPG", "image/jpeg"},
+        {"photo.jpeg", "image/jpeg"},
+        {"anim.gif", "image/gif"},
+        {"icon.svg", "image/svg+xml"},
+        {"pic.webp", "image/webp"},
+        {"scan.bmp", "image/bmp"},
+        {"data.unknownext", "text/plain; charset=utf-8"},
+        {"Makefile", "text/plain; charset=utf-8"},
+    };
+    for (const Case& c : cases) {
+        write_file(ws / "proj/img" / c.name, picture);
+        auto result = get_query(client, "/api/image", {{"filepath", "proj/img/" + c.name}});
+        ASSERT_TRUE(result) << c.name;
+        EXPECT_EQ(result->status, 200) << c.name;
+        EXPECT_EQ(result->get_header_value("Content-Type"), c.type) << c.name;
+        EXPECT_EQ(result->get_header_value("Content-Length"), "256") << c.name;
+        EXPECT_EQ(result->body, picture) << c.name;
+    }
+}
+
+TEST(ImageApi, StreamsLargeAndEmptyFilesWhole) {
+    WorkspaceServer ws;
+    auto client = ws.client();
+    std::string large(5 * 1024 * 1024 + 17, '\0');
+    for (size_t i = 0; i < large.size(); ++i) large[i] = static_cast<char>((i * 7919) >> 3);
+    write_file(ws / "proj/large.png", large);
+    write_file(ws / "proj/empty.png", "");
+    auto result = get_query(client, "/api/image", {{"filepath", (ws / "proj/large.png").string()}});
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->status, 200);
+    EXPECT_TRUE(result->body == large) << "body of " << result->body.size() << " bytes differs";
+    auto empty = get_query(client, "/api/image", {{"filepath", "proj/empty.png"}});
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(empty->status, 200);
+    EXPECT_EQ(empty->body, "");
+    EXPECT_EQ(empty->get_header_value("Content-Type"), "image/png");
+}
+
+TEST(ImageApi, PathErrorsComeFromThePathCheck) {
+    WorkspaceServer ws;
+    auto client = ws.client();
+    fs::create_directories(ws / "proj/folder.png");
+    EXPECT_TRUE(is_error(get_query(client, "/api/image", {{"filepath", "proj/folder.png"}}), 400, test::PATH_NOT_A_FILE));
+    EXPECT_TRUE(is_error(get_query(client, "/api/image", {{"filepath", "proj/none.png"}}), 404, test::PATH_NOT_FOUND));
+}
+
+}  // namespace
+}  // namespace orindel

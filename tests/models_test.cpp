@@ -1,0 +1,159 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "app/models.h"
+#include "support/server_process.h"
+#include "support/temp_dir.h"
+
+namespace orindel {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::ordered_json;
+using test::read_file;
+using test::ServerOptions;
+using test::ServerProcess;
+using test::TempDir;
+using test::write_file;
+
+// The Gemini list file exactly as the program writes it on this system.
+const std::string GEMINI_FILE =
+    "[\n"
+    "    {\n"
+    "        \"value\": \"gemini-3.5-flash-lite\",\n"
+    "        \"label\": \"Gemini 3.5 Flash Lite (\u63a8\u5968\u30fb500\u56de/\u65e5)\"\n"
+    "    },\n"
+    "    {\n"
+    "        \"value\": \"gemini-3.1-flash-lite\",\n"
+    "        \"label\": \"Gemini 3.1 Flash Lite (500\u56de/\u65e5)\"\n"
+    "    },\n"
+    "    {\n"
+    "        \"value\": \"gemini-3.8-flash\",\n"
+    "        \"label\": \"Gemini 3.8 Flash (\u6700\u65b0\u9ad8\u7cbe\u5ea6\u30fb20\u56de/\u65e5)\"\n"
+    "    },\n"
+    "    {\n"
+    "        \"value\": \"gemini-3.7-flash\",\n"
+    "        \"label\": \"Gemini 3.7 Flash (\u9ad8\u7cbe\u5ea6\u30fb20\u56de/\u65e5)\"\n"
+    "    },\n"
+    "    {\n"
+    "        \"value\": \"gemini-3.6-flash\",\n"
+    "        \"label\": \"Gemini 3.6 Flash (\u9ad8\u7cbe\u5ea6\u30fb20\u56de/\u65e5)\"\n"
+    "    },\n"
+    "    {\n"
+    "        \"value\": \"gemini-3.5-flash\",\n"
+    "        \"label\": \"Gemini 3.5 Flash (\u6a19\u6e96\u30fb20\u56de/\u65e5)\"\n"
+    "    }\n"
+    "]";
+
+const std::string OPENAI_FILE =
+    "[\n"
+    "    {\n"
+    "        \"value\": \"gpt-5.4-mini\",\n"
+    "        \"label\": \"gpt-5.4-mini (\u63a8\u5968\u30fb\u6a19\u6e96\u30fb\u9ad8\u901f)\"\n"
+    "    },\n"
+    "    {\n"
+    "        \"value\": \"gpt-5-mini\",\n"
+    "        \"label\": \"gpt-5-mini (\u8efd\u91cf\u30fb\u5927\u91cf\u751f\u6210)\"\n"
+    "    },\n"
+    "    {\n"
+    "        \"value\": \"gpt-5.4\",\n"
+    "        \"label\": \"gpt-5.4 (\u9ad8\u7cbe\u5ea6\u30fb\u8907\u96d1\u306a\u89e3\u6790)\"\n"
+    "    }\n"
+    "]";
+
+TEST(ModelCatalogue, FallbackModelsAreTheFirstBuiltInEntries) {
+    EXPECT_EQ(GEMINI_FALLBACK_MODEL, "gemini-3.5-flash-lite");
+    EXPECT_EQ(OPENAI_FALLBACK_MODEL, "gpt-5.4-mini");
+}
+
+TEST(LoadOrCreateModels, AMissingFileIsWrittenFromTheBuiltInList) {
+    TempDir dir;
+    EXPECT_EQ(load_or_create_models(dir / "gemini_models.json", DEFAULT_GEMINI_MODELS),
+              models_as_json(DEFAULT_GEMINI_MODELS));
+    EXPECT_EQ(read_file(dir / "gemini_models.json"), GEMINI_FILE);
+    EXPECT_EQ(load_or_create_models(dir / "openai_models.json", DEFAULT_OPENAI_MODELS),
+              models_as_json(DEFAULT_OPENAI_MODELS));
+    EXPECT_EQ(read_file(dir / "openai_models.json"), OPENAI_FILE);
+}
+
+TEST(LoadOrCreateModels, EveryStateOfAnExistingFile) {
+    const ordered_json builtin = models_as_json(DEFAULT_GEMINI_MODELS);
+    struct Case {
+        const char* what;
+        std::string bytes;
+        ordered_json answer;
+    } cases[] = {
+        {"reordered entries", R"([{"value": "b", "label": "B"}, {"label": "A", "value": "a"}])",
+         ordered_json::parse(R"([{"value": "b", "label": "B"}, {"label": "A", "value": "a"}])")},
+        {"empty array", "[]", ordered_json::array()},
+        {"object", "{\"z\": 1, \"a\": 2}", ordered_json::parse("{\"z\": 1, \"a\": 2}")},
+        {"text", "\"only text\"", "only text"},
+        {"number", "42", 42},
+        {"false", "false", false},
+        {"null", "null", nullptr},
+        {"syntax error", "[{\"value\": \"x\",]", builtin},
+        {"byte-order mark", "\xEF\xBB\xBF[]", builtin},
+        {"not UTF-8", "[\"\xe9\"]", builtin},
+        {"empty file", "", builtin},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        fs::path file = dir / "gemini_models.json";
+        write_file(file, c.bytes);
+        ordered_json answer = load_or_create_models(file, DEFAULT_GEMINI_MODELS);
+        EXPECT_EQ(answer.dump(), c.answer.dump()) << c.what;
+        EXPECT_EQ(read_file(file), c.bytes) << c.what << ": the file must stay as it is";
+    }
+}
+
+TEST(LoadOrCreateModels, AFolderInThePlaceOrNoFolderAnswersTheBuiltInList) {
+    TempDir dir;
+    const ordered_json builtin = models_as_json(DEFAULT_OPENAI_MODELS);
+    fs::create_directory(dir / "openai_models.json");
+    EXPECT_EQ(load_or_create_models(dir / "openai_models.json", DEFAULT_OPENAI_MODELS), builtin);
+    EXPECT_TRUE(fs::is_empty(dir / "openai_models.json"));
+
+    // The write fails (no such folder); the next call tries again.
+    EXPECT_EQ(load_or_create_models(dir / "gone" / "openai_models.json", DEFAULT_OPENAI_MODELS), builtin);
+    fs::create_directory(dir / "gone");
+    EXPECT_EQ(load_or_create_models(dir / "gone" / "openai_models.json", DEFAULT_OPENAI_MODELS), builtin);
+    EXPECT_EQ(read_file(dir / "gone" / "openai_models.json"), OPENAI_FILE);
+}
+
+TEST(ModelListEndpoints, WriteTheFileOnceAndFollowEditsWithoutRestart) {
+    TempDir dir;
+    fs::create_directory(dir / "tool");
+    ServerOptions options;
+    options.working_dir = dir / "tool";
+    ServerProcess server(options);
+    auto client = server.client();
+
+    auto gemini = client.Get("/api/gemini_models");
+    ASSERT_TRUE(gemini);
+    EXPECT_EQ(gemini->status, 200);
+    EXPECT_EQ(ordered_json::parse(gemini->body), models_as_json(DEFAULT_GEMINI_MODELS));
+    EXPECT_EQ(read_file(dir / "tool/gemini_models.json"), GEMINI_FILE);
+
+    write_file(dir / "tool/openai_models.json", R"({"custom": ["m1", "m0"]})");
+    auto openai = client.Get("/api/openai_models");
+    ASSERT_TRUE(openai);
+    EXPECT_EQ(openai->status, 200);
+    EXPECT_EQ(openai->body, R"({"custom":["m1","m0"]})");
+
+    write_file(dir / "tool/gemini_models.json", "[{\"value\": \"x\", \"label\": \"\u65e5\"}]");
+    gemini = client.Get("/api/gemini_models");
+    ASSERT_TRUE(gemini);
+    EXPECT_EQ(gemini->body, "[{\"value\":\"x\",\"label\":\"\u65e5\"}]");
+
+    write_file(dir / "tool/gemini_models.json", "[oops");
+    gemini = client.Get("/api/gemini_models");
+    ASSERT_TRUE(gemini);
+    EXPECT_EQ(gemini->status, 200);
+    EXPECT_EQ(ordered_json::parse(gemini->body), models_as_json(DEFAULT_GEMINI_MODELS));
+    EXPECT_EQ(read_file(dir / "tool/gemini_models.json"), "[oops");
+    EXPECT_FALSE(server.error_log_exists());  // the warnings stay below the log's threshold
+}
+
+}  // namespace
+}  // namespace orindel
