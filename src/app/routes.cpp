@@ -6,6 +6,7 @@
 #include "app/endpoints/init_state.h"
 #include "app/endpoints/model_lists.h"
 #include "app/endpoints/pages.h"
+#include "app/endpoints/review.h"
 #include "app/endpoints/settings.h"
 
 namespace orindel {
@@ -19,6 +20,7 @@ void register_routes(Router& router) {
     router.add("GET", "/api/openai_models", "get_openai_models", get_openai_models);
     router.add("GET", "/api/settings", "load_settings", load_settings);
     router.add("POST", "/api/settings", "save_settings", save_settings);
+    router.add("POST", "/api/review", "review_code", review_code);
     router.add("GET", "/api/init_state", "api_init_state", api_init_state);
     router.add("GET", "/api/load", "load_code", load_code);
     router.add("POST", "/api/save", "save_code", save_code);

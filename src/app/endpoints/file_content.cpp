@@ -22,12 +22,6 @@ namespace {
 
 constexpr size_t STREAM_PIECE_BYTES = 64 * 1024;
 
-std::string read_text_strictly(const std::string& path) {
-    std::string bytes = files::read_file_bytes(path);
-    if (auto invalid = text::find_utf8_error(bytes)) throw std::runtime_error(text::describe_utf8_error(*invalid));
-    return text::normalize_line_ends(bytes);
-}
-
 }  // namespace
 
 void load_code(const httplib::Request& req, httplib::Response& res) {
@@ -35,7 +29,7 @@ void load_code(const httplib::Request& req, httplib::Response& res) {
     std::string path = verify_target_path(query.filepath, {.must_be_file = true});
     std::string code;
     run_or_answer_500("ファイル読み込みエラー (" + path + "): ", "読み込みに失敗しました。",
-                      [&] { code = read_text_strictly(path); });
+                      [&] { code = files::read_text_strictly(path); });
     send_json(res, nlohmann::ordered_json{{"code", std::move(code)}});
 }
 

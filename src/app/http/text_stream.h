@@ -1,7 +1,7 @@
 #pragma once
 // A streamed text answer: the head (status 200 and the content type) is sent
 // before the producer is asked for its first chunk, and each chunk goes to the
-// page as it is written. The sink returns false once the page has gone, and
+// page as it is written, uncompressed whatever the client accepts. The sink returns false once the page has gone, and
 // the producer should then stop. A failure that escapes the producer after the
 // head was sent is logged like any unexpected failure and ends the stream.
 #include <httplib.h>

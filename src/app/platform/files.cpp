@@ -12,6 +12,8 @@
 #include <random>
 #include <system_error>
 
+#include "app/platform/text.h"
+
 namespace orindel::files {
 
 namespace {
@@ -190,6 +192,12 @@ std::string read_file_bytes(const std::string& path) {
     if (::fstat(file.get(), &info) == 0 && info.st_size > 0) bytes.reserve(static_cast<size_t>(info.st_size));
     if (int error = read_all(file.get(), bytes)) fail(error, "cannot read", path);
     return bytes;
+}
+
+std::string read_text_strictly(const std::string& path) {
+    std::string bytes = read_file_bytes(path);
+    if (auto invalid = text::find_utf8_error(bytes)) throw std::runtime_error(text::describe_utf8_error(*invalid));
+    return text::normalize_line_ends(bytes);
 }
 
 void rename_no_replace(const std::string& from, const std::string& to) {

@@ -41,6 +41,11 @@ void write_file_atomically(const std::string& path, std::string_view bytes,
 // The whole contents of the file at `path`.
 std::string read_file_bytes(const std::string& path);
 
+// The text of the UTF-8 file at `path`, with CR LF and a lone CR turned into
+// LF. A file that is not valid UTF-8 throws std::runtime_error with the
+// decoder's description of the first invalid byte.
+std::string read_text_strictly(const std::string& path);
+
 // Renames `from` to `to` in one system call; fails with EEXIST when anything
 // already exists at `to`, even an entry that appeared a moment ago, and with
 // EXDEV across file systems. Files and folders alike.

@@ -63,13 +63,6 @@ void substitute_replacement_character(const void*, UConverterToUnicodeArgs* args
     ucnv_cbToUWriteUChars(args, &replacement, 1, 0, status);
 }
 
-// "utf-8" and "utf8" in any letter case: the common case, told without ICU.
-bool is_utf8_name(std::string_view name) {
-    std::string folded;
-    for (char c : name) folded.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
-    return folded == "utf-8" || folded == "utf8";
-}
-
 }  // namespace
 
 std::optional<Utf8Error> find_utf8_error(std::string_view bytes) {
@@ -119,10 +112,12 @@ std::string decode_utf8_replacing(std::string_view bytes) {
 }
 
 std::string decode_replacing(std::string_view bytes, std::string_view charset) {
-    if (charset.empty() || is_utf8_name(charset)) return decode_utf8_replacing(bytes);
+    // The common case, told without ICU.
+    const std::string name = ascii_lower(charset);
+    if (name.empty() || name == "utf-8" || name == "utf8") return decode_utf8_replacing(bytes);
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<UConverter, decltype(&ucnv_close)> converter(
-        ucnv_open(std::string(charset).c_str(), &status), ucnv_close);
+        ucnv_open(name.c_str(), &status), ucnv_close);
     if (!converter || U_FAILURE(status) || ucnv_getType(converter.get()) == UCNV_UTF8)
         return decode_utf8_replacing(bytes);
     ucnv_setToUCallBack(converter.get(), substitute_replacement_character, nullptr, nullptr, nullptr, &status);

@@ -23,8 +23,6 @@ void init_curl_once() {
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 std::string_view trim_blanks(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
     while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
@@ -238,9 +236,7 @@ std::string charset_of(std::string_view content_type) {
         std::string_view parameter = trim_blanks(content_type.substr(0, semicolon));
         size_t equals = parameter.find('=');
         if (equals == std::string_view::npos) continue;
-        std::string name;
-        for (char c : trim_blanks(parameter.substr(0, equals))) name.push_back(ascii_lower(c));
-        if (name != "charset") continue;
+        if (text::ascii_lower(trim_blanks(parameter.substr(0, equals))) != "charset") continue;
         std::string_view value = trim_blanks(parameter.substr(equals + 1));
         if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
         return std::string(value);

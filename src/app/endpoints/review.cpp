@@ -1,0 +1,99 @@
+#include "app/endpoints/review.h"
+
+#include <filesystem>
+
+#include "app/config_manager.h"
+#include "app/http/error_log.h"
+#include "app/http/failure_handlers.h"
+#include "app/http/http_error.h"
+#include "app/http/own_failure.h"
+#include "app/http/request_input.h"
+#include "app/http/text_stream.h"
+#include "app/models.h"
+#include "app/paths.h"
+#include "app/platform/files.h"
+#include "app/schemas.h"
+#include "app/services/ai_service_addresses.h"
+#include "app/services/folder_code.h"
+#include "app/services/gemini_client.h"
+#include "app/services/openai_client.h"
+
+namespace orindel {
+
+namespace {
+
+constexpr std::string_view CONTENT_TYPE = "text/event-stream; charset=utf-8";
+
+constexpr std::string_view PROMPT_RULES =
+    "\n\n【重要】挨拶、前置き、結論のまとめは不要です。直接Markdownのみを出力してください。\n\n【ソースコード】\n";
+
+std::string_view instruction_for(std::string_view doc_type) {
+    if (doc_type == "test")
+        return "以下のソースコードから想定される正常系・異常系のテストケースを洗い出し、"
+               "Markdownの表形式（No, 機能名, 確認項目, 期待される結果）で出力してください。";
+    if (doc_type == "spec")
+        return "以下のソースコードから、システム概要、DBテーブル構造（推測される場合）、"
+               "各機能の役割をMarkdownで整理した仕様書を作成してください。";
+    if (doc_type == "manual")
+        return "以下のソースコードの機能について、非エンジニア向けに想定される画面と操作手順を"
+               "Markdownで説明した操作マニュアルを作成してください。";
+    return "以下のソースコードをレビューし、1.セキュリティ脆弱性、2.バグや改善点、"
+           "3.可読性向上のリファクタリング案を出力してください。";
+}
+
+// A single file is taken whatever its name; anything else is gathered as a folder.
+std::string code_text_of(const std::string& target) {
+    std::error_code ignored;
+    if (!std::filesystem::is_regular_file(target, ignored)) return get_folder_code_summary(target);
+    std::string text;
+    run_or_answer_500("File Read Error: ", "ファイルの読み込みに失敗しました。",
+                      [&] { text = files::read_text_strictly(target); });
+    return code_unit(std::filesystem::path(target).filename().string(), text);
+}
+
+// Everything up to the first chunk: the settings, the code, the prompt and
+// the key. Returns what writes the stream.
+TextProducer prepare_review(const ReviewPayload& payload) {
+    const std::string provider = config_manager.get_api_provider();
+    const std::string target = verify_target_path(payload.target_path);
+    const std::string code = code_text_of(target);
+    if (code.empty()) throw HttpError(404, "読み込めるコードがありません。");
+    std::string prompt = std::string(instruction_for(payload.doc_type)).append(PROMPT_RULES).append(code);
+
+    if (provider == "openai") {
+        std::string key = config_manager.get_openai_api_key();
+        if (key.empty()) throw HttpError(400, "OpenAI APIキーが未設定です。");
+        std::string model = config_manager.get("OPENAI", "MODEL", OPENAI_FALLBACK_MODEL);
+        return [prompt = std::move(prompt), key = std::move(key), model = std::move(model),
+                base = openai_api_base_url()](const TextSink& sink) {
+            stream_openai_api(prompt, key, model, sink, base);
+        };
+    }
+    std::string key = config_manager.get_api_key();
+    if (key.empty()) throw HttpError(400, "Gemini APIキーが未設定です。");
+    std::string model = config_manager.get("GEMINI", "MODEL", GEMINI_FALLBACK_MODEL);
+    std::string endpoint = gemini_api_base_url() + "/v1beta/models/" + model + ":generateContent";
+    return [prompt = std::move(prompt), key = std::move(key), endpoint = std::move(endpoint)](const TextSink& sink) {
+        stream_gemini_api(prompt, key, endpoint, sink);
+    };
+}
+
+}  // namespace
+
+void review_code(const httplib::Request& req, httplib::Response& res) {
+    ReviewPayload payload = body_as<ReviewPayload>(req);
+    TextProducer producer;
+    try {
+        producer = prepare_review(payload);
+    } catch (const HttpError&) {
+        throw;
+    } catch (...) {
+        std::exception_ptr failure = std::current_exception();
+        std::string description = failure_message(failure);
+        error_log().error("Review API Setup Error: " + description + "\n" + failure_trace(failure, "review_code"));
+        throw HttpError(500, description);
+    }
+    send_text_stream(req, res, std::string(CONTENT_TYPE), std::move(producer), "review_code");
+}
+
+}  // namespace orindel
