@@ -46,6 +46,7 @@ void EventStreamServer::start(ScriptedAnswer answer) {
                     changed_.notify_all();
                     return false;
                 }
+                ++pieces_sent_;
             }
             sink.done();
             return true;

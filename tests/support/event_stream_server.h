@@ -6,6 +6,7 @@
 // stops there.
 #include <httplib.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
@@ -59,6 +60,9 @@ public:
 
     std::vector<SeenRequest> requests() const;
 
+    // How many pieces of answers have been written so far.
+    int pieces_sent() const { return pieces_sent_; }
+
     // Whether a piece could not be written because the client had gone,
     // waiting up to `limit` for it.
     bool client_went_away(std::chrono::milliseconds limit);
@@ -77,6 +81,7 @@ private:
     std::vector<SeenRequest> requests_;
     bool client_gone_ = false;
     bool stopping_ = false;
+    std::atomic<int> pieces_sent_ = 0;
 };
 
 }  // namespace orindel::test
