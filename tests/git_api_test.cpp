@@ -213,6 +213,9 @@ TEST_F(GitApi, ValuesThatLookLikeOptionsStayAPathAndAMessage) {
     EXPECT_EQ(commit_count(repo), before + 1);  // a new commit, not an amended one
     EXPECT_EQ(git(repo, {"log", "-1", "--format=%s"}).standard_output, "--amend\n");
     EXPECT_EQ(test::porcelain_status(repo), " M x.txt\n");
+    // History and show take the name as a path too.
+    EXPECT_EQ(history(repo / "-A").body.at("history").size(), 2u);
+    EXPECT_EQ(show(repo / "-A").body, (ordered_json{{"code", "2\n"}}));
 }
 
 TEST_F(GitApi, CommitAFolderStagesEverythingBelowIt) {

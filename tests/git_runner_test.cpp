@@ -80,5 +80,30 @@ TEST(HistoryOutput, SplitIntoEntries) {
     }
 }
 
+TEST(PathInRepository, PerSystem) {
+    constexpr SystemName W = SystemName::Windows, P = SystemName::Other;
+    struct Case {
+        SystemName system;
+        std::string file;
+        std::string top;
+        std::optional<std::string> relative;
+    } cases[] = {
+        {P, "/r/a.txt", "/r", "a.txt"},
+        {P, "/r/src/-x.c", "/r/", "src/-x.c"},
+        {P, "/etc/x", "/", "etc/x"},
+        {P, "/r/a", "/R", "../r/a"},  // letter case counts
+        {P, "/other/a", "/r/sub", "../../other/a"},
+        {P, "/r", "/r", std::nullopt},
+        {P, "/r/a", "relative", std::nullopt},
+        {W, "C:\\Work\\Repo\\src\\a.txt", "C:/work/repo", "src/a.txt"},
+        {W, "c:\\WORK\\a.txt", "C:/Work", "a.txt"},
+        {W, "D:\\work\\a.txt", "C:/work", std::nullopt},
+        {W, "C:\\a\\b.txt", "C:/r", "../a/b.txt"},
+        {W, "\\\\server\\share\\r\\x.txt", "//server/share/r", "x.txt"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(path_in_repository(c.system, c.file, c.top), c.relative) << c.file << " in " << c.top;
+}
+
 }  // namespace
 }  // namespace orindel

@@ -1,9 +1,12 @@
 #pragma once
 // File history and past versions: where a file lies in its repository, and
 // how git's log output becomes commit entries.
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "app/platform/system_name.h"
 
 namespace orindel {
 
@@ -22,6 +25,12 @@ struct FileInRepository {
 // repository, std::runtime_error when the relative path cannot be formed, and
 // ProcessStartError when git cannot be started.
 FileInRepository locate_in_repository(const std::string& file);
+
+// `file` relative to `top_folder`, with "/" separators ("../" where the file
+// lies outside it); nothing when the two share no root. Both are absolute.
+// On Windows "\\" and "/" are both separators and letter case does not count,
+// since git prints its top folder with "/" and the path may differ in case.
+std::optional<std::string> path_in_repository(SystemName system, std::string_view file, std::string_view top_folder);
 
 struct CommitEntry {
     std::string hash;
