@@ -130,9 +130,7 @@ TEST_F(ExploreApi, QuotedAndNonAsciiNames) {
 }
 
 TEST_F(ExploreApi, UntrackedFoldersAndTheLastLineForAnEntry) {
-    fs::path repo = folder();
-    test::init_repo(repo);
-    test::commit_files(repo, {{"mix/a.txt", "1\n"}, {"tracked/a.txt", "1\n"}}, "base");
+    fs::path repo = test::repo_with(folder(), {{"mix/a.txt", "1\n"}, {"tracked/a.txt", "1\n"}});
     write_file(repo / "mix/a.txt", "2\n");
     write_file(repo / "mix/z.txt", "new\n");  // listed after the change: it decides
     write_file(repo / "newdir/sub/deeper/f.txt", "1\n");
@@ -149,9 +147,7 @@ TEST_F(ExploreApi, UntrackedFoldersAndTheLastLineForAnEntry) {
 }
 
 TEST_F(ExploreApi, FileAnswers) {
-    fs::path repo = folder() / "repo";
-    test::init_repo(repo);
-    test::commit_files(repo, {{"src/a.txt", "1\n"}}, "base");
+    fs::path repo = test::repo_with(folder() / "repo", {{"src/a.txt", "1\n"}});
     write_file(repo / "src/a.txt", "2\n");
     write_file(folder() / "loose.txt", "x");
 

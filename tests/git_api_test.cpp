@@ -183,9 +183,7 @@ TEST_F(GitApi, ShowDecodesLikeEveryGitRun) {
 }
 
 TEST_F(GitApi, CommitAFileTakesEverythingStagedAndTheMessageUnchanged) {
-    fs::path repo = folder();
-    test::init_repo(repo);
-    test::commit_files(repo, {{"a.txt", "1\n"}, {"other.txt", "1\n"}}, "base");
+    fs::path repo = test::repo_with(folder(), {{"a.txt", "1\n"}, {"other.txt", "1\n"}});
     write_file(repo / "a.txt", "2\n");
     write_file(repo / "staged-before.txt", "x\n");
     git(repo, {"add", "staged-before.txt"});
@@ -201,9 +199,7 @@ TEST_F(GitApi, CommitAFileTakesEverythingStagedAndTheMessageUnchanged) {
 }
 
 TEST_F(GitApi, ValuesThatLookLikeOptionsStayAPathAndAMessage) {
-    fs::path repo = folder();
-    test::init_repo(repo);
-    test::commit_files(repo, {{"-A", "1\n"}, {"x.txt", "1\n"}}, "base");
+    fs::path repo = test::repo_with(folder(), {{"-A", "1\n"}, {"x.txt", "1\n"}});
     write_file(repo / "-A", "2\n");
     write_file(repo / "x.txt", "2\n");  // "add -A" would stage this too
 
@@ -219,9 +215,7 @@ TEST_F(GitApi, ValuesThatLookLikeOptionsStayAPathAndAMessage) {
 }
 
 TEST_F(GitApi, CommitAFolderStagesEverythingBelowIt) {
-    fs::path repo = folder();
-    test::init_repo(repo);
-    test::commit_files(repo, {{"sub/a.txt", "1\n"}, {"out.txt", "1\n"}}, "base");
+    fs::path repo = test::repo_with(folder(), {{"sub/a.txt", "1\n"}, {"out.txt", "1\n"}});
     write_file(repo / "sub/a.txt", "2\n");
     write_file(repo / "sub/new.txt", "new\n");
     write_file(repo / "sub/deeper/new.txt", "new\n");
@@ -234,9 +228,7 @@ TEST_F(GitApi, CommitAFolderStagesEverythingBelowIt) {
 }
 
 TEST_F(GitApi, CommitFailures) {
-    fs::path repo = folder() / "repo";
-    test::init_repo(repo);
-    test::commit_files(repo, {{"a.txt", "1\n"}}, "base");
+    fs::path repo = test::repo_with(folder() / "repo", {{"a.txt", "1\n"}});
     fs::path loose = folder() / "loose.txt";
     write_file(loose, "x");
 
@@ -319,9 +311,7 @@ protected:
 test::TempDir* WithoutGit::empty_bin_ = nullptr;
 
 TEST_F(WithoutGit, ListingAnswersWithoutMarks) {
-    fs::path repo = folder();
-    test::init_repo(repo);
-    test::commit_files(repo, {{"a.txt", "1\n"}}, "base");
+    fs::path repo = test::repo_with(folder(), {{"a.txt", "1\n"}});
     write_file(repo / "a.txt", "2\n");
     write_file(repo / "new.txt", "x");
 
@@ -337,9 +327,7 @@ TEST_F(WithoutGit, ListingAnswersWithoutMarks) {
 }
 
 TEST_F(WithoutGit, EachEndpointAnswersItsOwn500) {
-    fs::path repo = folder();
-    test::init_repo(repo);
-    test::commit_files(repo, {{"a.txt", "1\n"}}, "base");
+    fs::path repo = test::repo_with(folder(), {{"a.txt", "1\n"}});
     const fs::path file = repo / "a.txt";
     struct Case {
         std::string path;

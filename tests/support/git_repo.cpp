@@ -31,6 +31,12 @@ void init_repo(const std::filesystem::path& folder) {
     git(folder, {"init", "-q", "-b", "main"});
 }
 
+std::filesystem::path repo_with(const std::filesystem::path& folder, const std::map<std::string, std::string>& files) {
+    init_repo(folder);
+    commit_files(folder, files, "base");
+    return folder;
+}
+
 void commit_files(const std::filesystem::path& repo, const std::map<std::string, std::string>& files,
                   const std::string& message) {
     for (const auto& [name, content] : files) write_file(repo / name, content);

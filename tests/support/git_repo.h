@@ -22,6 +22,10 @@ ProcessResult git(const std::filesystem::path& folder, const std::vector<std::st
 // A new repository in `folder` (created), on branch "main".
 void init_repo(const std::filesystem::path& folder);
 
+// A new repository in `folder` whose first commit "base" holds `files`;
+// returns `folder`.
+std::filesystem::path repo_with(const std::filesystem::path& folder, const std::map<std::string, std::string>& files);
+
 // Writes each file, then stages and commits everything with `message`.
 void commit_files(const std::filesystem::path& repo, const std::map<std::string, std::string>& files,
                   const std::string& message);
