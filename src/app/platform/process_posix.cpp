@@ -41,10 +41,12 @@ constexpr const char* DEFAULT_SEARCH_PATH = "/bin:/usr/bin";
 
 std::string error_text(int error_number) { return std::generic_category().message(error_number); }
 
-[[noreturn]] void fail_start(const ProcessSpec& spec, int error_number) {
-    std::string message = "cannot start '" + (spec.argv.empty() ? std::string() : spec.argv[0]) + "'";
-    if (!spec.working_dir.empty()) message += " in '" + spec.working_dir + "'";
-    throw ProcessStartError(message + ": " + error_text(error_number), error_number);
+// "cannot start 'git': No such file or directory", with `what_failed`
+// (such as the working folder) before the system's text when given.
+[[noreturn]] void fail_start(const ProcessSpec& spec, int error_number, const std::string& what_failed = {}) {
+    std::string message = "cannot start '" + (spec.argv.empty() ? std::string() : spec.argv[0]) + "': ";
+    if (!what_failed.empty()) message += what_failed + ": ";
+    throw ProcessStartError(message + error_text(error_number), error_number);
 }
 
 // An owned file descriptor.
@@ -133,8 +135,9 @@ std::string find_program(const ProcessSpec& spec, const std::vector<std::string>
 void check_working_dir(const ProcessSpec& spec) {
     if (spec.working_dir.empty()) return;
     struct stat info {};
-    if (::stat(spec.working_dir.c_str(), &info) != 0) fail_start(spec, errno);
-    if (!S_ISDIR(info.st_mode)) fail_start(spec, ENOTDIR);
+    const std::string what = "working folder '" + spec.working_dir + "'";
+    if (::stat(spec.working_dir.c_str(), &info) != 0) fail_start(spec, errno, what);
+    if (!S_ISDIR(info.st_mode)) fail_start(spec, ENOTDIR, what);
 }
 
 std::vector<char*> pointers_to(std::vector<std::string>& items) {
