@@ -292,6 +292,35 @@ TEST_F(GitApi, InitOnAFilePutsItsFolderUnderGit) {
     EXPECT_EQ(answer.body, NOT_FOUND);
 }
 
+TEST_F(GitApi, InitFailuresLogGitsWholeErrorOutput) {
+    // A ".git" file that is no repository: the test says "not in git", init fails.
+    fs::path broken = folder() / "broken";
+    write_file(broken / ".git", "junk\n");
+    test::JsonAnswer answer = init(broken);
+    EXPECT_EQ(answer.status, 500);
+    EXPECT_EQ(answer.body, (ordered_json{{"detail", "Gitリポジトリの初期化に失敗しました。"}}));
+
+    // A lock left in an empty ".git" folder: init succeeds, staging fails.
+    fs::path locked = folder() / "locked";
+    write_file(locked / ".git/index.lock", "");
+    write_file(locked / "a.txt", "1\n");
+    answer = init(locked);
+    EXPECT_EQ(answer.status, 500);
+    EXPECT_EQ(answer.body, (ordered_json{{"detail", "ファイルの管理対象追加(add)に失敗しました。"}}));
+    // The new repository stays, so a second start is refused.
+    answer = init(locked);
+    EXPECT_EQ(answer.status, 400);
+    EXPECT_EQ(answer.body, ALREADY_A_REPOSITORY);
+
+    std::string log = server().error_log();
+    EXPECT_NE(log.find("[ERROR] Git init 失敗: fatal: invalid gitfile format"), std::string::npos) << log;
+    // git's message spans several lines; all of them reach the log.
+    EXPECT_NE(log.find("[ERROR] Git add . 失敗: fatal: Unable to create '" + (locked / ".git/index.lock").string() +
+                       "': File exists.\n\nAnother git process"),
+              std::string::npos)
+        << log;
+}
+
 // A service whose PATH holds no git.
 class WithoutGit : public test::SharedServerTest {
 protected:
