@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "support/git_repo.h"
-#include "support/json_client.h"
+#include "support/api_calls.h"
 #include "support/shared_server.h"
 #include "support/temp_dir.h"
 
