@@ -183,6 +183,25 @@ TEST_F(ServiceApiTest, InvalidReportsAnswer422AndLogNothing) {
     EXPECT_FALSE(server->error_log_exists());
 }
 
+TEST_F(ServiceApiTest, APathTheSystemCannotRepresentEndsAsTheFrames500) {
+    auto client = server->client();
+    auto res = client.Get("/api/load?filepath=a%00b");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 500);
+    EXPECT_EQ(json::parse(res->body), (json{{"detail", "サーバー内部エラー: embedded null byte"}}));
+    EXPECT_NE(server->error_log().find("[ERROR] Server Error on GET /api/load\n"), std::string::npos)
+        << server->error_log();
+
+    // An empty path names the base folder, which is not a file.
+    auto empty = client.Get("/api/load?filepath=");
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(empty->status, 400);
+    EXPECT_EQ(json::parse(empty->body), (json{{"detail", "指定されたパスはファイルではありません。"}}));
+    auto missing = client.Get("/api/load");
+    ASSERT_TRUE(missing);
+    EXPECT_EQ(missing->status, 422);
+}
+
 // Packaged runs: the executable's folder is the program's folder and holds
 // the UI folder.
 class PackagedRunTest : public ::testing::Test {

@@ -1,8 +1,11 @@
 #include "app/routes.h"
 
+#include "app/endpoints/explore.h"
 #include "app/endpoints/file_content.h"
 #include "app/endpoints/file_management.h"
 #include "app/endpoints/frontend_log.h"
+#include "app/endpoints/git_commit.h"
+#include "app/endpoints/git_history.h"
 #include "app/endpoints/init_state.h"
 #include "app/endpoints/model_lists.h"
 #include "app/endpoints/pages.h"
@@ -22,6 +25,7 @@ void register_routes(Router& router) {
     router.add("POST", "/api/settings", "save_settings", save_settings);
     router.add("POST", "/api/review", "review_code", review_code);
     router.add("GET", "/api/init_state", "api_init_state", api_init_state);
+    router.add("GET", "/api/explore", "explore_path", explore_path);
     router.add("GET", "/api/load", "load_code", load_code);
     router.add("POST", "/api/save", "save_code", save_code);
     router.add("GET", "/api/image", "api_get_image", api_get_image);
@@ -29,6 +33,10 @@ void register_routes(Router& router) {
     router.add("POST", "/api/file/create", "api_create_file", api_create_file);
     router.add("POST", "/api/file/delete", "api_delete_file", api_delete_file);
     router.add("POST", "/api/file/copy", "api_copy_file", api_copy_file);
+    router.add("GET", "/api/git/history", "git_history", git_history);
+    router.add("GET", "/api/git-show", "git_show", git_show);
+    router.add("POST", "/api/git/commit", "api_git_commit", api_git_commit);
+    router.add("POST", "/api/git/init", "api_git_init", api_git_init);
     router.add("POST", "/api/log/error", "log_frontend_error", log_frontend_error);
 }
 

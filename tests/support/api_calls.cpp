@@ -32,4 +32,26 @@ std::string describe(const httplib::Result& result) {
     return ::testing::AssertionFailure() << "expected " << status << " " << detail << "; got " << describe(result);
 }
 
+namespace {
+
+JsonAnswer to_answer(const httplib::Result& result) {
+    JsonAnswer answer;
+    if (!result) return answer;
+    answer.status = result->status;
+    answer.body = nlohmann::ordered_json::parse(result->body, nullptr, false);
+    return answer;
+}
+
+}  // namespace
+
+JsonAnswer get_json(const ServerProcess& server, const std::string& path, const httplib::Params& params) {
+    httplib::Client client = server.client();
+    return to_answer(get_query(client, path, params));
+}
+
+JsonAnswer post_json(const ServerProcess& server, const std::string& path, const nlohmann::json& body) {
+    httplib::Client client = server.client();
+    return to_answer(post_json(client, path, body));
+}
+
 }  // namespace orindel::test

@@ -7,6 +7,8 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "support/server_process.h"
+
 namespace orindel::test {
 
 // The answers of the shared path check.
@@ -28,5 +30,15 @@ std::string describe(const httplib::Result& result);
 
 // The answer is the error envelope with this status and detail text.
 ::testing::AssertionResult is_error(const httplib::Result& result, int status, const std::string& detail);
+
+// The status and JSON body of an answer, for tests that compare whole answers.
+struct JsonAnswer {
+    int status = 0;                // 0 when the request itself failed
+    nlohmann::ordered_json body;   // member order kept; discarded when not JSON
+};
+
+// One request on a fresh connection to `server`.
+JsonAnswer get_json(const ServerProcess& server, const std::string& path, const httplib::Params& params = {});
+JsonAnswer post_json(const ServerProcess& server, const std::string& path, const nlohmann::json& body);
 
 }  // namespace orindel::test

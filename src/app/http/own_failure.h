@@ -17,16 +17,20 @@ enum class FailureText {
     AlsoAnswered  // the answer is the fixed message followed by the failure's text
 };
 
+// Returns what the work returns.
 template <typename Work>
-void run_or_answer_500(std::string_view log_prefix, std::string_view message, Work&& work,
-                       FailureText text = FailureText::LogOnly) {
+decltype(auto) run_or_answer_500(std::string_view log_prefix, std::string_view message, Work&& work,
+                                 FailureText text = FailureText::LogOnly) {
     try {
-        std::forward<Work>(work)();
+        return std::forward<Work>(work)();
     } catch (const HttpError&) {
         throw;
     } catch (const std::exception& failure) {
         error_log().error(std::string(log_prefix) + failure.what());
         throw HttpError(500, std::string(message) + (text == FailureText::AlsoAnswered ? failure.what() : ""));
+    } catch (...) {
+        error_log().error(std::string(log_prefix));
+        throw HttpError(500, std::string(message));
     }
 }
 

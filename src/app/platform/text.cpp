@@ -149,6 +149,36 @@ std::string normalize_line_ends(std::string_view text) {
     return out;
 }
 
+namespace {
+
+bool is_line_break(char32_t c) {
+    switch (c) {
+        case '\n': case '\r': case 0x0B: case 0x0C: case 0x1C: case 0x1D: case 0x1E:
+        case 0x85: case 0x2028: case 0x2029:
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+std::vector<std::string_view> split_lines(std::string_view text) {
+    std::vector<std::string_view> lines;
+    std::size_t line_start = 0;
+    std::size_t offset = 0;
+    while (offset < text.size()) {
+        std::size_t break_start = offset;
+        char32_t c = next_code_point(text, offset);
+        if (!is_line_break(c)) continue;
+        lines.push_back(text.substr(line_start, break_start - line_start));
+        if (c == '\r' && offset < text.size() && text[offset] == '\n') ++offset;
+        line_start = offset;
+    }
+    if (line_start < text.size()) lines.push_back(text.substr(line_start));
+    return lines;
+}
+
 std::string to_native_line_ends(std::string_view text, SystemName system) {
     const std::string_view line_end = system == SystemName::Windows ? "\r\n" : "\n";
     std::string out;

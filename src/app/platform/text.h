@@ -41,6 +41,11 @@ std::string decode_replacing(std::string_view bytes, std::string_view charset);
 // CR LF and a lone CR become LF.
 std::string normalize_line_ends(std::string_view text);
 
+// The lines of `text` (valid UTF-8), broken at LF, CR, CR LF, VT, FF, the
+// separators 0x1C to 0x1E, NEL, U+2028 and U+2029. The breaks are not part of
+// the lines, and a break at the very end gives no empty last line.
+std::vector<std::string_view> split_lines(std::string_view text);
+
 // Every line end written as the system's native one (CR LF on Windows, LF
 // elsewhere). A CR LF pair that is already in the text counts as one line end,
 // so it never turns into CR CR LF; a CR on its own is left as it is.

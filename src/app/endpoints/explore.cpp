@@ -1,0 +1,74 @@
+#include "app/endpoints/explore.h"
+
+#include <sys/stat.h>
+
+#include "app/http/own_failure.h"
+#include "app/http/json_answer.h"
+#include "app/http/request_input.h"
+#include "app/locations.h"
+#include "app/paths.h"
+#include "app/schemas.h"
+#include "app/services/folder_entries.h"
+#include "app/services/git_probe.h"
+
+namespace orindel {
+
+namespace {
+
+using nlohmann::ordered_json;
+
+std::string without_trailing_slashes(std::string path) {
+    while (!path.empty() && path.back() == '/') path.pop_back();
+    return path;
+}
+
+// The folder above `path` in answer form; null at a file-system root.
+ordered_json parent_path_of(const std::string& path) {
+    std::string current = to_forward_slashes(path);
+    std::string parent = to_forward_slashes(parent_folder(path));
+    if (without_trailing_slashes(parent) == without_trailing_slashes(current)) return nullptr;
+    return parent;
+}
+
+ordered_json folder_items(const std::string& folder, const ChangeMarks& marks) {
+    std::vector<FolderEntry> entries = run_or_answer_500("ディレクトリの展開失敗 (" + folder + "): ", "ディレクトリの展開に失敗しました。",
+        [&] { return read_folder_entries(folder, tool_folder_name()); });
+    sort_folder_entries(entries);
+    ordered_json items = ordered_json::array();
+    for (const FolderEntry& entry : entries) {
+        auto mark = marks.find(entry.name);
+        items.push_back({{"name", entry.name},
+                         {"type", entry.is_folder ? "folder" : "file"},
+                         {"is_modified", mark != marks.end()},
+                         {"git_status", mark != marks.end() ? mark->second : ""}});
+    }
+    return items;
+}
+
+}  // namespace
+
+void explore_path(const httplib::Request& req, httplib::Response& res) {
+    PathQuery query = query_as<PathQuery>(req);
+    std::string path = verify_target_path(query.path);
+    struct stat info {};
+    bool exists = ::stat(path.c_str(), &info) == 0;
+    bool is_folder = exists && S_ISDIR(info.st_mode);
+    bool is_file = exists && S_ISREG(info.st_mode);
+
+    GitProbe git = probe_git(path, is_folder);
+    if (is_file) {
+        send_json(res, ordered_json{{"type", "file"},
+                                    {"path", to_forward_slashes(path)},
+                                    {"parent_path", parent_path_of(path)},
+                                    {"is_git", git.is_git}});
+        return;
+    }
+    ordered_json answer{{"type", "folder"},
+                        {"current_path", to_forward_slashes(path)},
+                        {"parent_path", parent_path_of(path)},
+                        {"is_git", git.is_git}};
+    answer["items"] = folder_items(path, git.marks);
+    send_json(res, answer);
+}
+
+}  // namespace orindel

@@ -1,0 +1,70 @@
+#include "app/endpoints/git_commit.h"
+
+#include <filesystem>
+
+#include "app/http/error_log.h"
+#include "app/http/http_error.h"
+#include "app/http/json_answer.h"
+#include "app/http/request_input.h"
+#include "app/locations.h"
+#include "app/paths.h"
+#include "app/schemas.h"
+#include "app/services/git_runner.h"
+
+// Neither endpoint catches a failure to start git: it reaches the frame's
+// answer for unexpected failures.
+namespace orindel {
+
+namespace {
+
+bool is_folder(const std::string& path) {
+    std::error_code ignored;
+    return std::filesystem::is_directory(path, ignored);
+}
+
+bool is_file(const std::string& path) {
+    std::error_code ignored;
+    return std::filesystem::is_regular_file(path, ignored);
+}
+
+// Runs git and, when it ends with a code other than 0, logs its error output
+// after `log_prefix` and fails with 500 `detail`.
+void run_git_or_fail(const std::vector<std::string>& arguments, const std::string& working_dir,
+                     const std::string& log_prefix, const std::string& detail) {
+    GitRunResult result = run_git(arguments, working_dir);
+    if (result.exit_code == 0) return;
+    error_log().error(log_prefix + result.error_output);
+    throw HttpError(500, detail);
+}
+
+}  // namespace
+
+void api_git_commit(const httplib::Request& req, httplib::Response& res) {
+    GitCommitPayload payload = body_as<GitCommitPayload>(req);
+    std::string target = verify_target_path(payload.filepath);
+    std::string working_dir = target;
+    // "--" makes git read a file name that begins with "-" as a path.
+    std::vector<std::string> staging = {"add", "."};
+    if (is_file(target)) {
+        working_dir = parent_folder(target);
+        staging = {"add", "--", std::filesystem::path(target).filename().string()};
+    }
+    run_git_or_fail(staging, working_dir, "Git Add 失敗: ", "Git Add に失敗しました。");
+    // The argument after "-m" is always taken as the message, whatever it holds.
+    if (run_git({"commit", "-m", payload.message}, working_dir).exit_code != 0)
+        throw HttpError(400, "コミットする変更がないか、コミットに失敗しました。");
+    send_success(res, "「" + payload.message + "」でコミットが完了しました。");
+}
+
+void api_git_init(const httplib::Request& req, httplib::Response& res) {
+    GitInitPayload payload = body_as<GitInitPayload>(req);
+    std::string target = verify_target_path(payload.folderpath);
+    std::string folder = is_folder(target) ? target : parent_folder(target);
+    if (prints_true(run_git({"rev-parse", "--is-inside-work-tree"}, folder)))
+        throw HttpError(400, "既にGitリポジトリとして管理されています。");
+    run_git_or_fail({"init"}, folder, "Git init 失敗: ", "Gitリポジトリの初期化に失敗しました。");
+    run_git_or_fail({"add", "."}, folder, "Git add . 失敗: ", "ファイルの管理対象追加(add)に失敗しました。");
+    send_success(res, "Gitリポジトリを初期化し、すべてのファイルを管理対象に追加しました。");
+}
+
+}  // namespace orindel

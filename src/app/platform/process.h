@@ -1,0 +1,104 @@
+#pragma once
+// The one way the program starts other programs.
+//
+// Two kinds of start:
+//  - run():   start, drain both outputs while the program runs (so a large
+//             output never stalls it), wait for its end, optionally killing it
+//             once a time limit has passed;
+//  - start(): start and forget. The program is not waited for, keeps the
+//             service's standard input and outputs, and leaves no zombie
+//             behind (it is started from a short-lived intermediate process,
+//             so its parent becomes the system's reaper).
+//
+// No shell is involved unless the caller asks for one by starting the shell
+// itself (shell_argv): every argument reaches the program as it is.
+//
+// A start that fails (the program is not found or cannot be executed, the
+// working folder does not exist) throws ProcessStartError; it is never turned
+// into an exit code. The started program inherits no descriptor of the
+// service except its standard ones, so sockets and log files stay private.
+//
+// Everything goes through a ProcessLauncher; process_launcher() is the one
+// in use (the real one unless a test has put another in place with
+// ScopedProcessLauncher).
+#include <chrono>
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/platform/system_name.h"
+
+namespace orindel {
+
+struct ProcessSpec {
+    // argv[0] is the program: a name without "/" is looked up on PATH (the
+    // PATH of the child's environment), anything else is used as a path.
+    std::vector<std::string> argv{};
+    // The child's working folder; empty keeps the service's own.
+    std::string working_dir{};
+    // Variables set (or replaced) on top of the service's own environment.
+    std::map<std::string, std::string> environment{};
+    // run() only: kill the program (and what it started in its process group)
+    // once this much time has passed.
+    std::optional<std::chrono::milliseconds> time_limit{};
+};
+
+struct ProcessResult {
+    // The exit code; a program ended by a signal gives minus the signal number.
+    int exit_code = 0;
+    std::string standard_output{};  // the bytes as written, undecoded
+    std::string error_output{};
+    bool timed_out = false;  // the time limit passed and the program was killed
+};
+
+class ProcessStartError : public std::runtime_error {
+public:
+    ProcessStartError(const std::string& message, int error_number)
+        : std::runtime_error(message), error_number_(error_number) {}
+    int error_number() const { return error_number_; }
+
+private:
+    int error_number_;
+};
+
+class ProcessLauncher {
+public:
+    virtual ~ProcessLauncher() = default;
+    // Runs to the end; standard input is empty. Throws ProcessStartError.
+    virtual ProcessResult run(const ProcessSpec& spec) = 0;
+    // Returns once the program has been started. Throws ProcessStartError.
+    virtual void start(const ProcessSpec& spec) = 0;
+};
+
+// The launcher that starts real programs.
+ProcessLauncher& system_process_launcher();
+
+// The launcher in use.
+ProcessLauncher& process_launcher();
+
+// Puts `replacement` in place of the launcher in use for the object's
+// lifetime (tests only; not meant to be switched while requests run).
+class ScopedProcessLauncher {
+public:
+    explicit ScopedProcessLauncher(ProcessLauncher& replacement);
+    ~ScopedProcessLauncher();
+    ScopedProcessLauncher(const ScopedProcessLauncher&) = delete;
+    ScopedProcessLauncher& operator=(const ScopedProcessLauncher&) = delete;
+
+private:
+    ProcessLauncher* previous_;
+};
+
+// Shorthands for process_launcher().run / .start.
+ProcessResult run_process(const ProcessSpec& spec);
+void start_process(const ProcessSpec& spec);
+
+// The argv that hands `command_line` to the system shell: cmd.exe on
+// Windows, the POSIX shell elsewhere. Whatever goes into the command line
+// must already be quoted for that shell.
+std::vector<std::string> shell_argv(SystemName system, std::string_view command_line);
+
+}  // namespace orindel
