@@ -34,6 +34,22 @@ TransferSettings quick() {
     return settings;
 }
 
+std::vector<std::string> collect(const std::function<void(const TextSink&)>& run) {
+    std::vector<std::string> chunks;
+    run([&](std::string_view chunk) {
+        chunks.emplace_back(chunk);
+        return true;
+    });
+    return chunks;
+}
+
+struct ExchangeCase {
+    const char* name;
+    ScriptedAnswer answer;
+    std::vector<std::string> chunks;
+    std::string log;  // the log's messages
+};
+
 // The error log of the test process, in a fresh folder for each test.
 class StreamingClients : public ::testing::Test {
 protected:
@@ -46,19 +62,41 @@ protected:
         return std::regex_replace(test::read_file(dir / "error.log"), stamp, "$1");
     }
 
+    // One exchange with a stand-in giving `c.answer`: the chunks and the log
+    // are the case's, and the key is nowhere in the log. Returns what the
+    // stand-in was sent.
+    test::SeenRequest exchange(ExchangeCase& c, const std::string& key,
+                               const std::function<void(const std::string& base_url, const TextSink&)>& call) {
+        error_log().attach(dir / "error.log");
+        EventStreamServer server(std::move(c.answer));
+        auto chunks = collect([&](const TextSink& sink) { call(server.base_url(), sink); });
+        EXPECT_EQ(chunks, c.chunks) << c.name;
+        std::string log = logged();
+        EXPECT_EQ(log, c.log) << c.name;
+        EXPECT_EQ(log.find(key), std::string::npos) << c.name;
+        auto requests = server.requests();
+        EXPECT_EQ(requests.size(), 1u) << c.name;
+        return requests.empty() ? test::SeenRequest{} : requests.front();
+    }
+
     test::TempDir dir;
 };
 
-std::vector<std::string> collect(const std::function<void(const TextSink&)>& run) {
-    std::vector<std::string> chunks;
-    run([&](std::string_view chunk) {
-        chunks.emplace_back(chunk);
-        return true;
-    });
-    return chunks;
-}
-
 // ---- The rules of each event stream ---------------------------------------
+
+struct LineCase {
+    std::string line;
+    Kind kind;
+    std::string text;
+};
+
+void expect_readings(EventLine (*read_line)(std::string_view), const std::vector<LineCase>& cases) {
+    for (const LineCase& c : cases) {
+        EventLine got = read_line(c.line);
+        EXPECT_EQ(got.kind, c.kind) << c.line;
+        EXPECT_EQ(got.text, c.text) << c.line;
+    }
+}
 
 TEST(GeminiRules, TheStreamingAddressComesFromTheEndpoint) {
     struct Case {
@@ -82,11 +120,7 @@ TEST(GeminiRules, TheBodyHoldsThePromptAndTheSafetySetting) {
 
 TEST(GeminiRules, OnlyTheFirstPartOfTheFirstCandidateOfADataLineCarriesText) {
     const std::string hello = R"({"candidates":[{"content":{"parts":[{"text":"Hi"}]}}]})";
-    struct Case {
-        std::string line;
-        Kind kind;
-        std::string text;
-    } cases[] = {
+    expect_readings(read_gemini_line, {
         {"data: " + hello, Kind::Text, "Hi"},
         {"data:  " + hello + " \t", Kind::Text, "Hi"},  // parsed untrimmed: JSON's own white space
         {"data:" + hello, Kind::Ignored, ""},
@@ -101,12 +135,7 @@ TEST(GeminiRules, OnlyTheFirstPartOfTheFirstCandidateOfADataLineCarriesText) {
         {"event: message", Kind::Ignored, ""},
         {": keep-alive", Kind::Ignored, ""},
         {"", Kind::Ignored, ""},
-    };
-    for (const Case& c : cases) {
-        EventLine got = read_gemini_line(c.line);
-        EXPECT_EQ(got.kind, c.kind) << c.line;
-        EXPECT_EQ(got.text, c.text) << c.line;
-    }
+    });
 }
 
 TEST(OpenAiRules, TheBodyHoldsModelMessagesAndStream) {
@@ -117,11 +146,7 @@ TEST(OpenAiRules, TheBodyHoldsModelMessagesAndStream) {
 }
 
 TEST(OpenAiRules, TheTrimmedDataIsParsedAndOnlyNonEmptyContentCarriesText) {
-    struct Case {
-        std::string line;
-        Kind kind;
-        std::string text;
-    } cases[] = {
+    expect_readings(read_openai_line, {
         {R"(data: {"choices":[{"delta":{"content":"Hi"}}]})", Kind::Text, "Hi"},
         {R"(data:   {"choices":[{"delta":{"content":" x "}}]}   )", Kind::Text, " x "},
         {"data: [DONE]   ", Kind::Done, ""},
@@ -139,32 +164,13 @@ TEST(OpenAiRules, TheTrimmedDataIsParsedAndOnlyNonEmptyContentCarriesText) {
         {R"(data: [{"choices":[]}])", Kind::Ignored, ""},
         {"data: {broken", Kind::Ignored, ""},
         {"id: 3", Kind::Ignored, ""},
-    };
-    for (const Case& c : cases) {
-        EventLine got = read_openai_line(c.line);
-        EXPECT_EQ(got.kind, c.kind) << c.line;
-        EXPECT_EQ(got.text, c.text) << c.line;
-    }
+    });
 }
 
 // ---- Whole exchanges ------------------------------------------------------
 
 const std::string GEMINI_KEY = "AIzaGEMINI-test-key";
 const std::string OPENAI_KEY = "sk-OPENAI-test-key";
-
-struct ExchangeCase {
-    const char* name;
-    ScriptedAnswer answer;
-    std::vector<std::string> chunks;
-    std::string log;  // the log's messages; a case ending in "..." gives only their start
-};
-
-void expect_log(const std::string& logged, const std::string& expected, const char* name) {
-    if (expected.ends_with("..."))
-        EXPECT_TRUE(logged.starts_with(expected.substr(0, expected.size() - 3))) << name << ": " << logged;
-    else
-        EXPECT_EQ(logged, expected) << name;
-}
 
 TEST_F(StreamingClients, GeminiExchanges) {
     const std::string error_document = "{\n  \"error\": {\n    \"code\": 400,\n    \"message\": \"API key not valid.\"\n  }\n}\n";
@@ -205,22 +211,13 @@ TEST_F(StreamingClients, GeminiExchanges) {
          "[Gemini API Error 400] key *** is invalid\n"},
     };
     for (ExchangeCase& c : cases) {
-        error_log().attach(dir / "error.log");
-        EventStreamServer server(std::move(c.answer));
-        std::string endpoint = server.base_url() + "/v1beta/models/gemini-x:generateContent";
-        auto chunks = collect([&](const TextSink& sink) {
-            stream_gemini_api("プロンプト", GEMINI_KEY, endpoint, sink, quick());
+        test::SeenRequest sent = exchange(c, GEMINI_KEY, [](const std::string& base_url, const TextSink& sink) {
+            stream_gemini_api("プロンプト", GEMINI_KEY, base_url + "/v1beta/models/gemini-x:generateContent", sink,
+                              quick());
         });
-        EXPECT_EQ(chunks, c.chunks) << c.name;
-        std::string log = logged();
-        expect_log(log, c.log, c.name);
-        EXPECT_EQ(log.find(GEMINI_KEY), std::string::npos) << c.name;
-
-        auto requests = server.requests();
-        ASSERT_EQ(requests.size(), 1u) << c.name;
-        EXPECT_EQ(requests[0].target, "/v1beta/models/gemini-x:streamGenerateContent?alt=sse&key=" + GEMINI_KEY);
-        EXPECT_EQ(requests[0].headers.find("Content-Type")->second, "application/json");
-        EXPECT_EQ(requests[0].body, gemini_request_body("プロンプト"));
+        EXPECT_EQ(sent.target, "/v1beta/models/gemini-x:streamGenerateContent?alt=sse&key=" + GEMINI_KEY);
+        EXPECT_EQ(sent.headers.find("Content-Type")->second, "application/json");
+        EXPECT_EQ(sent.body, gemini_request_body("プロンプト"));
     }
 }
 
@@ -254,22 +251,13 @@ TEST_F(StreamingClients, OpenAiExchanges) {
          "[OpenAI Timeout Error] Read timed out: no data from the service for 500 milliseconds\n"},
     };
     for (ExchangeCase& c : cases) {
-        error_log().attach(dir / "error.log");
-        EventStreamServer server(std::move(c.answer));
-        auto chunks = collect([&](const TextSink& sink) {
-            stream_openai_api("プロンプト", OPENAI_KEY, "gpt-x", sink, server.base_url(), quick());
+        test::SeenRequest sent = exchange(c, OPENAI_KEY, [](const std::string& base_url, const TextSink& sink) {
+            stream_openai_api("プロンプト", OPENAI_KEY, "gpt-x", sink, base_url, quick());
         });
-        EXPECT_EQ(chunks, c.chunks) << c.name;
-        std::string log = logged();
-        expect_log(log, c.log, c.name);
-        EXPECT_EQ(log.find(OPENAI_KEY), std::string::npos) << c.name;
-
-        auto requests = server.requests();
-        ASSERT_EQ(requests.size(), 1u) << c.name;
-        EXPECT_EQ(requests[0].target, "/v1/chat/completions");
-        EXPECT_EQ(requests[0].headers.find("Authorization")->second, "Bearer " + OPENAI_KEY);
-        EXPECT_EQ(requests[0].headers.find("Content-Type")->second, "application/json");
-        EXPECT_EQ(requests[0].body, openai_request_body("プロンプト", "gpt-x"));
+        EXPECT_EQ(sent.target, "/v1/chat/completions");
+        EXPECT_EQ(sent.headers.find("Authorization")->second, "Bearer " + OPENAI_KEY);
+        EXPECT_EQ(sent.headers.find("Content-Type")->second, "application/json");
+        EXPECT_EQ(sent.body, openai_request_body("プロンプト", "gpt-x"));
     }
 }
 
