@@ -95,8 +95,8 @@ public:
                 if (idle >= limit) return sending ? write_timed_out() : read_timed_out();
                 wait = limit - idle;
             }
-            multi_code = curl_multi_poll(multi_, nullptr, 0, static_cast<int>(std::clamp<long long>(wait.count(), 1, 1000)),
-                                         nullptr);
+            int wait_ms = static_cast<int>(std::clamp<long long>(wait.count(), 1, 1000));
+            multi_code = curl_multi_poll(multi_, nullptr, 0, wait_ms, nullptr);
         }
         if (handler_failure_) std::rethrow_exception(handler_failure_);
         if (multi_code != CURLM_OK) return failed(curl_multi_strerror(multi_code));
