@@ -1,8 +1,10 @@
 #include "app/routes.h"
 
+#include "app/endpoints/export_notebook.h"
 #include "app/endpoints/frontend_log.h"
 #include "app/endpoints/init_state.h"
 #include "app/endpoints/pages.h"
+#include "app/endpoints/search.h"
 
 namespace orindel {
 
@@ -12,6 +14,8 @@ void register_routes(Router& router) {
     router.add("GET", "/", "read_root", read_root);
     router.add("GET", "/favicon.ico", "favicon", favicon);
     router.add("GET", "/api/init_state", "api_init_state", api_init_state);
+    router.add("GET", "/api/grep", "api_grep", api_grep);
+    router.add("POST", "/api/export_notebook", "api_export_notebook", api_export_notebook);
     router.add("POST", "/api/log/error", "log_frontend_error", log_frontend_error);
 }
 

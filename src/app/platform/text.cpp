@@ -3,7 +3,9 @@
 #include <unicode/uchar.h>
 #include <unicode/ustring.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 namespace orindel::text {
@@ -44,13 +46,110 @@ std::size_t valid_sequence_length(std::string_view bytes, std::size_t i, Utf8Err
     return need;
 }
 
-bool is_ascii(std::string_view text) {
-    for (char c : text)
-        if (static_cast<unsigned char>(c) >= 0x80) return false;
-    return true;
+constexpr std::uint64_t HIGH_BITS = 0x8080808080808080ull;
+
+std::uint64_t load_word(const char* p) {
+    std::uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    return word;
+}
+
+char ascii_lower_char(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
+
+// The ASCII letters of eight bytes lowered at once: a byte gets 0x20 added
+// exactly when it is below 0x80 and between 'A' and 'Z'.
+std::uint64_t ascii_lower_word(std::uint64_t word) {
+    constexpr std::uint64_t ones = 0x0101010101010101ull;
+    std::uint64_t seven_bits = word & ~HIGH_BITS;
+    std::uint64_t at_least_a = seven_bits + ones * (0x80 - 'A');
+    std::uint64_t above_z = seven_bits + ones * (0x80 - 'Z' - 1);
+    std::uint64_t upper = at_least_a & ~above_z & ~word & HIGH_BITS;
+    return word | (upper >> 2);
+}
+
+bool contains_ascii_ignoring_case(std::string_view line, std::string_view lowered_needle) {
+    if (lowered_needle.size() > line.size()) return false;
+    const char first = lowered_needle[0];
+    const std::size_t last_start = line.size() - lowered_needle.size();
+    for (std::size_t i = 0; i <= last_start; ++i) {
+        if (ascii_lower_char(line[i]) != first) continue;
+        std::size_t k = 1;
+        while (k < lowered_needle.size() && ascii_lower_char(line[i + k]) == lowered_needle[k]) ++k;
+        if (k == lowered_needle.size()) return true;
+    }
+    return false;
 }
 
 }  // namespace
+
+bool is_ascii(std::string_view text) {
+    const char* p = text.data();
+    std::size_t n = text.size();
+    for (; n >= 8; p += 8, n -= 8)
+        if (load_word(p) & HIGH_BITS) return false;
+    for (; n > 0; ++p, --n)
+        if (static_cast<unsigned char>(*p) >= 0x80) return false;
+    return true;
+}
+
+bool ascii_lower_into(std::string_view text, char* out) {
+    const char* p = text.data();
+    std::size_t n = text.size();
+    std::uint64_t seen = 0;
+    for (; n >= 8; p += 8, out += 8, n -= 8) {
+        std::uint64_t word = load_word(p);
+        seen |= word;
+        word = ascii_lower_word(word);
+        std::memcpy(out, &word, sizeof word);
+    }
+    for (; n > 0; ++p, ++out, --n) {
+        seen |= static_cast<unsigned char>(*p);
+        *out = ascii_lower_char(*p);
+    }
+    return (seen & HIGH_BITS) == 0;
+}
+
+bool has_non_ascii_lowering_to_ascii(std::string_view text) {
+    static constexpr std::string_view dotted_capital_i = "\xC4\xB0", kelvin_sign = "\xE2\x84\xAA";
+    return text.find(dotted_capital_i) != std::string_view::npos ||
+           text.find(kelvin_sign) != std::string_view::npos;
+}
+
+bool is_case_stable(char32_t code_point) {
+    return code_point != 0x0307 && code_point != 0xFFFD &&
+           !u_hasBinaryProperty(static_cast<UChar32>(code_point), UCHAR_CASED);
+}
+
+std::string_view longest_case_stable_run(std::string_view text) {
+    std::size_t best_start = 0, best_length = 0, run_start = 0, offset = 0;
+    while (offset < text.size()) {
+        if (!is_case_stable(next_code_point(text, offset))) {
+            run_start = offset;
+            continue;
+        }
+        if (offset - run_start > best_length) {
+            best_start = run_start;
+            best_length = offset - run_start;
+        }
+    }
+    return text.substr(best_start, best_length);
+}
+
+KeywordMatcher::KeywordMatcher(std::string_view keyword, bool ignore_case)
+    : needle_(ignore_case ? lower(keyword) : decode_utf8_replacing(keyword)),
+      ignore_case_(ignore_case),
+      needle_is_ascii_(is_ascii(needle_)) {}
+
+bool KeywordMatcher::matches(std::string_view line) const {
+    if (!ignore_case_) return line.find(needle_) != std::string_view::npos;
+    if (needle_.empty()) return true;
+    if (needle_is_ascii_) {
+        if (!has_non_ascii_lowering_to_ascii(line)) return contains_ascii_ignoring_case(line, needle_);
+    } else if (is_ascii(line)) {
+        return false;  // lower() keeps an ASCII line ASCII
+    }
+    return lower(line).find(needle_) != std::string::npos;
+}
 
 std::optional<Utf8Error> find_utf8_error(std::string_view bytes) {
     std::size_t i = 0;

@@ -1,0 +1,116 @@
+#include "app/services/notebook_export.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <optional>
+
+#include "app/http/error_log.h"
+#include "app/locations.h"
+#include "app/platform/os_error.h"
+#include "app/platform/text.h"
+#include "app/services/source_lists.h"
+#include "app/services/source_walk.h"
+
+namespace orindel {
+
+namespace {
+
+void log_skipped(std::string_view path, const std::string& error) {
+    error_log().debug("NotebookLM 出力スキップ (" + std::string(path) + "): " + error);
+}
+
+// Reads the file into the front of `buffer` (which only ever grows, so it is
+// not cleared for every file) and answers its bytes, or nothing after logging
+// why the file is left out. Only regular files are read: a device or pipe
+// never ends.
+std::optional<std::string_view> read_exported_file(const SourceFile& file, std::string& buffer) {
+    int fd = ::openat(file.folder_fd, std::string(file.name).c_str(),
+                      O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        log_skipped(file.path, describe_os_error(errno, file.path));
+        return std::nullopt;
+    }
+    std::optional<std::string_view> bytes;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        log_skipped(file.path, describe_os_error(errno, file.path));
+    } else if (info.st_size > EXPORT_FILE_SIZE_LIMIT) {
+        // left out without a word
+    } else if (!S_ISREG(info.st_mode)) {
+        log_skipped(file.path, "not a regular file: '" + std::string(file.path) + "'");
+    } else {
+        // One byte more than the size, so that the end is seen in one read.
+        std::size_t wanted = static_cast<std::size_t>(info.st_size) + 1;
+        if (buffer.size() < wanted) buffer.resize(wanted);
+        std::size_t filled = 0;
+        while (true) {
+            if (filled == buffer.size()) buffer.resize(buffer.size() * 2);
+            ssize_t got = ::read(fd, buffer.data() + filled, buffer.size() - filled);
+            if (got < 0 && errno == EINTR) continue;
+            if (got < 0) {
+                log_skipped(file.path, describe_os_error(errno, file.path));
+                break;
+            }
+            if (got == 0) {
+                bytes = std::string_view(buffer.data(), filled);
+                break;
+            }
+            filled += static_cast<std::size_t>(got);
+        }
+    }
+    ::close(fd);
+    return bytes;
+}
+
+// Appends the file's text as the program reads text: invalid UTF-8 replaced
+// and every line end an LF. Most files need neither, and are copied as they are.
+void append_content(std::string& out, std::string_view bytes) {
+    if (text::is_ascii(bytes) || text::is_valid_utf8(bytes)) {
+        if (std::memchr(bytes.data(), '\r', bytes.size())) out += text::normalize_line_ends(bytes);
+        else out += bytes;
+        return;
+    }
+    out += text::normalize_line_ends(text::decode_utf8_replacing(bytes));
+}
+
+}  // namespace
+
+std::string build_notebook_text(const std::string& folder, std::string_view folder_name,
+                                std::string_view local_time) {
+    std::string out = "# プロジェクトソースコード (NotebookLM 解析用)\n";
+    out.append("\n- 対象ディレクトリ: ").append(folder_name).append("\n");
+    out.append("\n- 出力日時: ").append(local_time).append("\n\n");
+    std::string buffer;
+    SourceWalkRules rules{EXPORT_EXTENSIONS, EXPORT_SKIPPED_FOLDERS, tool_folder_name()};
+    walk_source_files(folder, rules, [&](const SourceFile& file) {
+        std::optional<std::string_view> bytes = read_exported_file(file, buffer);
+        if (!bytes) return true;
+        out.append("\n## File: ").append(file.relative).append("\n```").append(fence_tag(file.name)).append("\n");
+        append_content(out, *bytes);
+        out.append("\n```\n");
+        return true;
+    });
+    return out;
+}
+
+std::string last_path_component(SystemName system, std::string_view path) {
+    std::size_t cut = system == SystemName::Windows ? path.find_last_of("/\\") : path.rfind('/');
+    if (system == SystemName::Windows && cut == std::string_view::npos && path.size() >= 2 && path[1] == ':')
+        cut = 1;  // "C:name" is "name" on drive C:
+    return std::string(cut == std::string_view::npos ? path : path.substr(cut + 1));
+}
+
+std::string notebook_file_name(std::string_view folder_name) {
+    return "NotebookLM_Source_" + std::string(folder_name) + ".md";
+}
+
+std::string_view fence_tag(std::string_view file_name) {
+    std::size_t dot = file_name.rfind('.');
+    return dot == std::string_view::npos ? std::string_view() : file_name.substr(dot + 1);
+}
+
+}  // namespace orindel
