@@ -35,11 +35,15 @@ void api_export_notebook(const httplib::Request& req, httplib::Response& res) {
     std::string file_name;
     try {
         std::string folder_name = last_path_component(current_system(), folder);
-        std::string markdown = build_notebook_text(folder, folder_name, local_time_now());
+        std::string started = local_time_now();
         file_name = notebook_file_name(folder_name);
-        std::string output = (std::filesystem::path(user_home_folder()) / "Downloads" / file_name).string();
-        if (current_system() == SystemName::Windows) markdown = text::to_native_line_ends(markdown);
-        write_file_replacing(output, markdown);
+        FileReplacement output((std::filesystem::path(user_home_folder()) / "Downloads" / file_name).string());
+        bool windows = current_system() == SystemName::Windows;
+        write_notebook_text(folder, folder_name, started, [&](std::string_view piece) {
+            if (windows) output.write(text::to_native_line_ends(piece));
+            else output.write(piece);
+        });
+        output.commit();
     } catch (const HttpError&) {
         throw;
     } catch (const std::exception& failure) {

@@ -12,6 +12,14 @@ namespace orindel::text {
 
 namespace {
 
+constexpr std::uint64_t HIGH_BITS = 0x8080808080808080ull;
+
+std::uint64_t load_word(const char* p) {
+    std::uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    return word;
+}
+
 // Length of a valid sequence starting at `i`, or 0 with `error` filled.
 std::size_t valid_sequence_length(std::string_view bytes, std::size_t i, Utf8Error& error) {
     auto at = [&](std::size_t k) { return static_cast<unsigned char>(bytes[k]); };
@@ -44,14 +52,6 @@ std::size_t valid_sequence_length(std::string_view bytes, std::size_t i, Utf8Err
         }
     }
     return need;
-}
-
-constexpr std::uint64_t HIGH_BITS = 0x8080808080808080ull;
-
-std::uint64_t load_word(const char* p) {
-    std::uint64_t word;
-    std::memcpy(&word, p, sizeof word);
-    return word;
 }
 
 char ascii_lower_char(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
@@ -155,6 +155,10 @@ std::optional<Utf8Error> find_utf8_error(std::string_view bytes) {
     std::size_t i = 0;
     Utf8Error error;
     while (i < bytes.size()) {
+        if (i + 8 <= bytes.size() && !(load_word(bytes.data() + i) & HIGH_BITS)) {
+            i += 8;  // eight ASCII bytes at once
+            continue;
+        }
         if (static_cast<unsigned char>(bytes[i]) < 0x80) {
             ++i;
             continue;
@@ -182,32 +186,34 @@ std::string describe_utf8_error(const Utf8Error& error) {
 std::string decode_utf8_replacing(std::string_view bytes) {
     std::string out;
     out.reserve(bytes.size());
-    std::size_t i = 0;
+    std::size_t i = 0, valid_from = 0;
     Utf8Error error;
     while (i < bytes.size()) {
         std::size_t length = valid_sequence_length(bytes, i, error);
         if (length == 0) {
-            out.append("\xEF\xBF\xBD");
+            out.append(bytes.substr(valid_from, i - valid_from)).append("\xEF\xBF\xBD");
             i += error.length;
+            valid_from = i;
             continue;
         }
-        out.append(bytes.substr(i, length));
         i += length;
     }
+    out.append(bytes.substr(valid_from));
     return out;
 }
 
 std::string normalize_line_ends(std::string_view text) {
     std::string out;
     out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r') {
-            out.push_back('\n');
-            if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
-        } else {
-            out.push_back(text[i]);
-        }
+    std::size_t from = 0;
+    while (true) {
+        std::size_t cr = text.find('\r', from);
+        if (cr == std::string_view::npos) break;
+        out.append(text.substr(from, cr - from)).push_back('\n');
+        from = cr + 1;
+        if (from < text.size() && text[from] == '\n') ++from;
     }
+    out.append(text.substr(from));
     return out;
 }
 

@@ -66,35 +66,36 @@ std::optional<std::string_view> read_exported_file(const SourceFile& file, std::
     return bytes;
 }
 
-// Appends the file's text as the program reads text: invalid UTF-8 replaced
-// and every line end an LF. Most files need neither, and are copied as they are.
-void append_content(std::string& out, std::string_view bytes) {
+// Writes the file's text as the program reads text: invalid UTF-8 replaced
+// and every line end an LF. Most files need neither and go out as they are.
+void write_content(const TextSink& out, std::string_view bytes) {
     if (text::is_ascii(bytes) || text::is_valid_utf8(bytes)) {
-        if (std::memchr(bytes.data(), '\r', bytes.size())) out += text::normalize_line_ends(bytes);
-        else out += bytes;
+        if (std::memchr(bytes.data(), '\r', bytes.size())) out(text::normalize_line_ends(bytes));
+        else out(bytes);
         return;
     }
-    out += text::normalize_line_ends(text::decode_utf8_replacing(bytes));
+    out(text::normalize_line_ends(text::decode_utf8_replacing(bytes)));
 }
 
 }  // namespace
 
-std::string build_notebook_text(const std::string& folder, std::string_view folder_name,
-                                std::string_view local_time) {
-    std::string out = "# プロジェクトソースコード (NotebookLM 解析用)\n";
-    out.append("\n- 対象ディレクトリ: ").append(folder_name).append("\n");
-    out.append("\n- 出力日時: ").append(local_time).append("\n\n");
+void write_notebook_text(const std::string& folder, std::string_view folder_name, std::string_view local_time,
+                         const TextSink& out) {
+    std::string piece = "# プロジェクトソースコード (NotebookLM 解析用)\n";
+    piece.append("\n- 対象ディレクトリ: ").append(folder_name).append("\n");
+    piece.append("\n- 出力日時: ").append(local_time).append("\n\n");
+    out(piece);
     std::string buffer;
     SourceWalkRules rules{EXPORT_EXTENSIONS, EXPORT_SKIPPED_FOLDERS, tool_folder_name()};
     walk_source_files(folder, rules, [&](const SourceFile& file) {
         std::optional<std::string_view> bytes = read_exported_file(file, buffer);
         if (!bytes) return true;
-        out.append("\n## File: ").append(file.relative).append("\n```").append(fence_tag(file.name)).append("\n");
-        append_content(out, *bytes);
-        out.append("\n```\n");
+        piece.assign("\n## File: ").append(file.relative).append("\n```").append(fence_tag(file.name)).append("\n");
+        out(piece);
+        write_content(out, *bytes);
+        out("\n```\n");
         return true;
     });
-    return out;
 }
 
 std::string last_path_component(SystemName system, std::string_view path) {

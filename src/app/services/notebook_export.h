@@ -8,6 +8,7 @@
 // Content is the file's text with invalid UTF-8 replaced and line ends
 // turned into LF; nothing in it is escaped. Files above the size limit and
 // files that cannot be read are left out.
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -17,10 +18,15 @@ namespace orindel {
 
 inline constexpr long long EXPORT_FILE_SIZE_LIMIT = 512000;  // larger files are left out
 
-// The export text of `folder` (a resolved folder path) with LF line ends.
-// `local_time` fills the time line, so a caller (or a test) fixes the clock.
-std::string build_notebook_text(const std::string& folder, std::string_view folder_name,
-                                std::string_view local_time);
+// Receives the export text piece by piece, in order.
+using TextSink = std::function<void(std::string_view)>;
+
+// Writes the export text of `folder` (a resolved folder path), with LF line
+// ends, to `out` as the walk goes, so that no more than one file is held in
+// memory. `local_time` fills the time line: the caller (or a test) owns the
+// clock.
+void write_notebook_text(const std::string& folder, std::string_view folder_name, std::string_view local_time,
+                         const TextSink& out);
 
 // The last component of a folder path on `system`; empty for a root folder
 // such as "/" or "C:\".
