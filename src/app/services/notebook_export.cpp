@@ -1,9 +1,8 @@
 #include "app/services/notebook_export.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <optional>
@@ -25,44 +24,30 @@ void log_skipped(std::string_view path, const std::string& error) {
 
 // Reads the file into the front of `buffer` (which only ever grows, so it is
 // not cleared for every file) and answers its bytes, or nothing after logging
-// why the file is left out. Only regular files are read: a device or pipe
-// never ends.
+// why the file is left out (a file above the size limit without a word).
 std::optional<std::string_view> read_exported_file(const SourceFile& file, std::string& buffer) {
-    int fd = ::openat(file.folder_fd, std::string(file.name).c_str(),
-                      O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
-        log_skipped(file.path, describe_os_error(errno, file.path));
+    OpenedSourceFile opened = open_source_file(file, EXPORT_FILE_SIZE_LIMIT);
+    if (opened.failure != OpenedSourceFile::Failure::None) {
+        if (opened.failure != OpenedSourceFile::Failure::TooLarge) log_skipped(file.path, opened.error);
         return std::nullopt;
     }
     std::optional<std::string_view> bytes;
-    struct stat info {};
-    if (::fstat(fd, &info) != 0) {
-        log_skipped(file.path, describe_os_error(errno, file.path));
-    } else if (info.st_size > EXPORT_FILE_SIZE_LIMIT) {
-        // left out without a word
-    } else if (!S_ISREG(info.st_mode)) {
-        log_skipped(file.path, "not a regular file: '" + std::string(file.path) + "'");
-    } else {
-        // One byte more than the size, so that the end is seen in one read.
-        std::size_t wanted = static_cast<std::size_t>(info.st_size) + 1;
-        if (buffer.size() < wanted) buffer.resize(wanted);
-        std::size_t filled = 0;
-        while (true) {
-            if (filled == buffer.size()) buffer.resize(buffer.size() * 2);
-            ssize_t got = ::read(fd, buffer.data() + filled, buffer.size() - filled);
-            if (got < 0 && errno == EINTR) continue;
-            if (got < 0) {
-                log_skipped(file.path, describe_os_error(errno, file.path));
-                break;
-            }
-            if (got == 0) {
-                bytes = std::string_view(buffer.data(), filled);
-                break;
-            }
-            filled += static_cast<std::size_t>(got);
+    std::size_t filled = 0;
+    while (true) {
+        if (filled == buffer.size()) buffer.resize(std::max<std::size_t>(buffer.size() * 2, 65536));
+        ssize_t got = ::read(opened.fd, buffer.data() + filled, buffer.size() - filled);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            log_skipped(file.path, describe_os_error(errno, file.path));
+            break;
         }
+        if (got == 0) {
+            bytes = std::string_view(buffer.data(), filled);
+            break;
+        }
+        filled += static_cast<std::size_t>(got);
     }
-    ::close(fd);
+    ::close(opened.fd);
     return bytes;
 }
 

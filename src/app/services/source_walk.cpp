@@ -6,8 +6,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <vector>
 
+#include "app/platform/os_error.h"
 #include "app/platform/text.h"
 
 namespace orindel {
@@ -74,6 +76,26 @@ void list_entries(DIR* dir, const SourceWalkRules& rules, Listing& listing) {
 }
 
 }  // namespace
+
+OpenedSourceFile open_source_file(const SourceFile& file, long long size_limit) {
+    using Failure = OpenedSourceFile::Failure;
+    std::string path(file.path);
+    int fd = ::openat(file.folder_fd, std::string(file.name).c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    struct stat info {};
+    if (fd < 0) {
+        int open_error = errno;
+        if (::stat(path.c_str(), &info) != 0) return {-1, Failure::SizeUnknown, describe_os_error(errno, path)};
+        if (info.st_size > size_limit) return {-1, Failure::TooLarge, ""};
+        return {-1, Failure::NotReadable, describe_os_error(open_error, path)};
+    }
+    OpenedSourceFile refused{-1, Failure::None, ""};
+    if (::fstat(fd, &info) != 0) refused = {-1, Failure::SizeUnknown, describe_os_error(errno, path)};
+    else if (info.st_size > size_limit) refused = {-1, Failure::TooLarge, ""};
+    else if (!S_ISREG(info.st_mode)) refused = {-1, Failure::NotReadable, "not a regular file: '" + path + "'"};
+    else return {fd, Failure::None, ""};
+    ::close(fd);
+    return refused;
+}
 
 bool has_listed_extension(std::string_view name, std::span<const std::string_view> extensions) {
     if (!text::is_ascii(name)) {

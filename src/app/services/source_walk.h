@@ -32,6 +32,19 @@ struct SourceFile {
 void walk_source_files(const std::string& root, const SourceWalkRules& rules,
                        const std::function<bool(const SourceFile&)>& visit);
 
+// A walked file opened for reading, or why it was not.
+struct OpenedSourceFile {
+    enum class Failure { None, SizeUnknown, TooLarge, NotReadable };
+    int fd = -1;  // open exactly when `failure` is None; the caller closes it
+    Failure failure = Failure::None;
+    std::string error;  // the failure's own text (empty for TooLarge)
+};
+
+// Opens `file` when it is a regular file of at most `size_limit` bytes (links
+// followed). It is opened without waiting, so that a named pipe cannot hold
+// the walk up, and a pipe or device is refused because it may never end.
+OpenedSourceFile open_source_file(const SourceFile& file, long long size_limit);
+
 // Whether the lower-cased `name` ends with one of `extensions`.
 bool has_listed_extension(std::string_view name, std::span<const std::string_view> extensions);
 

@@ -1,10 +1,6 @@
 #include "app/services/text_search.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
-
-#include <cerrno>
 
 #include "app/http/error_log.h"
 #include "app/locations.h"
@@ -18,39 +14,22 @@ namespace orindel {
 
 namespace {
 
-void log_size_failure(std::string_view path, int error) {
-    error_log().debug("ファイルサイズ取得失敗 (" + std::string(path) + "): " + describe_os_error(error, path));
+void log_size_failure(std::string_view path, const std::string& error) {
+    error_log().debug("ファイルサイズ取得失敗 (" + std::string(path) + "): " + error);
 }
 
 void log_read_failure(std::string_view path, const std::string& error) {
     error_log().debug("Grep読み込みスキップ (" + std::string(path) + "): " + error);
 }
 
-// Opens a file that is to be searched, or answers -1 after logging why not.
-// It is opened without waiting (a named pipe must not hold the search up) and
-// only regular files are read: a device or pipe never ends.
+// An open file to search, or -1 after logging why it is passed over (a file
+// above the size limit without a word).
 int open_for_search(const SourceFile& file) {
-    int fd = ::openat(file.folder_fd, std::string(file.name).c_str(),
-                      O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
-        int error = errno;
-        struct stat info {};
-        if (::stat(std::string(file.path).c_str(), &info) != 0) log_size_failure(file.path, errno);
-        else if (info.st_size <= SEARCH_FILE_SIZE_LIMIT) log_read_failure(file.path, describe_os_error(error, file.path));
-        return -1;
-    }
-    struct stat info {};
-    if (::fstat(fd, &info) != 0) {
-        log_size_failure(file.path, errno);
-    } else if (info.st_size > SEARCH_FILE_SIZE_LIMIT) {
-        // passed over without a word
-    } else if (!S_ISREG(info.st_mode)) {
-        log_read_failure(file.path, "not a regular file: '" + std::string(file.path) + "'");
-    } else {
-        return fd;
-    }
-    ::close(fd);
-    return -1;
+    OpenedSourceFile opened = open_source_file(file, SEARCH_FILE_SIZE_LIMIT);
+    using Failure = OpenedSourceFile::Failure;
+    if (opened.failure == Failure::SizeUnknown) log_size_failure(file.path, opened.error);
+    if (opened.failure == Failure::NotReadable) log_read_failure(file.path, opened.error);
+    return opened.fd;
 }
 
 }  // namespace
