@@ -5,6 +5,7 @@
 #include <random>
 
 #include "app/platform/text.h"
+#include "app/services/anchor_finder.h"
 #include "app/services/line_search.h"
 #include "support/temp_dir.h"
 
@@ -37,7 +38,7 @@ Hits scanned_hits(const std::string& bytes, const text::KeywordMatcher& matcher,
     int fd = ::open(path.c_str(), O_RDONLY);
     Hits hits;
     LineSearch search(matcher);
-    search.scan(fd, path.string(), [&](std::size_t line, std::string_view text) {
+    search.scan(fd, path.string(), bytes.size(), [&](std::size_t line, std::string_view text) {
         hits.emplace_back(line, text);
         return hits.size() != stop_after;
     });
@@ -99,6 +100,30 @@ TEST(LineSearch, LineEndsAcrossReadPieces) {
     };
     text::KeywordMatcher matcher("foo", true);
     for (const Case& c : cases) EXPECT_EQ(scanned_hits(c.bytes, matcher), expected_hits(c.bytes, matcher)) << c.name;
+}
+
+TEST(AnchorFinder, FindsEveryStartInOrder) {
+    struct Case {
+        std::string anchor;
+        bool fold;
+        std::string haystack;
+        std::vector<std::size_t> starts;
+    } cases[] = {
+        {"vex", true, "VEX vex vEx ve vexx", {0, 4, 8, 15}},
+        {"vex", false, "VEX vex vEx", {4}},
+        {"aab", true, "aaAab", {2}},                  // a false start just before the real one
+        {"q_z", true, "Q_Z q-z q_z", {0, 8}},        // '_' is compared exactly
+        {"\u8A2D\u5B9A", false, "x\u8A2D\u5B9A\u8A2D", {1}},
+        {"zz", true, "z", {}},
+    };
+    for (const Case& c : cases) {
+        AnchorFinder finder(c.anchor, c.fold);
+        finder.start(c.haystack);
+        std::vector<std::size_t> starts;
+        for (std::size_t at = finder.find(0); at != std::string_view::npos; at = finder.find(at + 1))
+            starts.push_back(at);
+        EXPECT_EQ(starts, c.starts) << c.anchor << " in " << c.haystack;
+    }
 }
 
 TEST(LineSearch, StopsWhenTold) {

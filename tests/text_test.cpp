@@ -79,20 +79,6 @@ TEST(Text, LoweringFactsTheSearchReliesOn) {
     EXPECT_EQ(into_ascii, (std::vector<std::uint32_t>{0x0130, 0x212A}));
 }
 
-TEST(Text, AsciiLowerIntoLeavesEverythingButAToZ) {
-    // Lengths below and above a word, and the neighbours of A and Z.
-    std::string input = "@AZ[`az{ MiXeD \xC3\x84\xE2\x84\xAA 0123456789 _Q";
-    for (std::size_t length = 0; length <= input.size(); ++length) {
-        std::string_view part(input.data(), length);
-        std::string out(length, '\0');
-        std::string expected(part);
-        for (char& c : expected)
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-        EXPECT_EQ(ascii_lower_into(part, out.data()), is_ascii(part)) << length;
-        EXPECT_EQ(out, expected) << length;
-    }
-}
-
 TEST(Text, KeywordMatcherFollowsFullLowerCasing) {
     struct Case {
         std::string keyword;

@@ -56,17 +56,6 @@ std::size_t valid_sequence_length(std::string_view bytes, std::size_t i, Utf8Err
 
 char ascii_lower_char(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
 
-// The ASCII letters of eight bytes lowered at once: a byte gets 0x20 added
-// exactly when it is below 0x80 and between 'A' and 'Z'.
-std::uint64_t ascii_lower_word(std::uint64_t word) {
-    constexpr std::uint64_t ones = 0x0101010101010101ull;
-    std::uint64_t seven_bits = word & ~HIGH_BITS;
-    std::uint64_t at_least_a = seven_bits + ones * (0x80 - 'A');
-    std::uint64_t above_z = seven_bits + ones * (0x80 - 'Z' - 1);
-    std::uint64_t upper = at_least_a & ~above_z & ~word & HIGH_BITS;
-    return word | (upper >> 2);
-}
-
 bool contains_ascii_ignoring_case(std::string_view line, std::string_view lowered_needle) {
     if (lowered_needle.size() > line.size()) return false;
     const char first = lowered_needle[0];
@@ -90,23 +79,6 @@ bool is_ascii(std::string_view text) {
     for (; n > 0; ++p, --n)
         if (static_cast<unsigned char>(*p) >= 0x80) return false;
     return true;
-}
-
-bool ascii_lower_into(std::string_view text, char* out) {
-    const char* p = text.data();
-    std::size_t n = text.size();
-    std::uint64_t seen = 0;
-    for (; n >= 8; p += 8, out += 8, n -= 8) {
-        std::uint64_t word = load_word(p);
-        seen |= word;
-        word = ascii_lower_word(word);
-        std::memcpy(out, &word, sizeof word);
-    }
-    for (; n > 0; ++p, ++out, --n) {
-        seen |= static_cast<unsigned char>(*p);
-        *out = ascii_lower_char(*p);
-    }
-    return (seen & HIGH_BITS) == 0;
 }
 
 bool has_non_ascii_lowering_to_ascii(std::string_view text) {

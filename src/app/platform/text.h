@@ -57,10 +57,6 @@ std::string lower(std::string_view text);
 // Whether every byte of `text` is below 0x80.
 bool is_ascii(std::string_view text);
 
-// Copies `text` to `out` (room for text.size() bytes) with A-Z lowered and
-// every other byte unchanged; answers whether all bytes were ASCII.
-bool ascii_lower_into(std::string_view text, char* out);
-
 // Whether `text` holds one of the two non-ASCII characters whose lower() form
 // holds ASCII: U+0130 (to "i" and U+0307) and U+212A KELVIN SIGN (to "k").
 // Without them, the ASCII runs of lower(text) are exactly the ASCII runs of

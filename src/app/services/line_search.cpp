@@ -24,20 +24,6 @@ std::uint64_t load_word(const char* p) {
     return word;
 }
 
-// How often a byte turns up in source text, roughly: the anchor is sought by
-// its least common byte, so that memchr stops as seldom as possible.
-int commonness(unsigned char byte) {
-    static constexpr std::string_view by_frequency = "etaoinsrlcdhupmfgbywvkxqjz";
-    if (byte == ' ' || byte == '\n') return 255;
-    if (byte >= 'a' && byte <= 'z') return 250 - static_cast<int>(by_frequency.find(static_cast<char>(byte)));
-    if (byte >= 'A' && byte <= 'Z') return 120;
-    if (byte >= '0' && byte <= '9') return 130;
-    if (std::string_view("\t()_;,.=\"'{}/*-:<>").find(static_cast<char>(byte)) != std::string_view::npos) return 180;
-    if (byte >= 0x80 && byte <= 0xBF) return 110;  // continuation bytes
-    if (byte == 0xE3) return 110;                   // leads Japanese kana and kanji
-    return 60;
-}
-
 // The longest stretch of `needle` without U+FFFD, which may stand for invalid
 // bytes that the raw text holds instead.
 std::string_view longest_part_without_replacement(std::string_view needle) {
@@ -51,16 +37,22 @@ std::string_view longest_part_without_replacement(std::string_view needle) {
     }
 }
 
-// Number of bytes equal to `byte`, eight at a time: a byte of x is zero
-// exactly where the text holds `byte`, and the sum below sets the high bit of
-// every byte of x that is not zero.
+// Number of bytes equal to `byte`, eight at a time. A byte of x is zero
+// exactly where the text holds `byte`; the sum below sets the high bit of
+// every byte of x that is not zero. The flags are summed per byte lane and
+// the lanes added up before any lane can overflow.
 std::size_t count_byte(const char* p, std::size_t n, char byte) {
     const std::uint64_t pattern = ONES * static_cast<unsigned char>(byte);
     std::size_t count = 0;
-    for (; n >= 8; p += 8, n -= 8) {
-        std::uint64_t x = load_word(p) ^ pattern;
-        std::uint64_t nonzero = ((x & ~HIGH_BITS) + ~HIGH_BITS) | x;
-        count += static_cast<std::size_t>(std::popcount(~nonzero & HIGH_BITS));
+    while (n >= 8) {
+        std::uint64_t lanes = 0;
+        for (int round = 0; round < 255 && n >= 8; ++round, p += 8, n -= 8) {
+            std::uint64_t x = load_word(p) ^ pattern;
+            std::uint64_t nonzero = ((x & ~HIGH_BITS) + ~HIGH_BITS) | x;
+            lanes += (~nonzero & HIGH_BITS) >> 7;
+        }
+        lanes = (lanes & 0x00FF00FF00FF00FFull) + ((lanes >> 8) & 0x00FF00FF00FF00FFull);
+        count += static_cast<std::size_t>((lanes * 0x0001000100010001ull) >> 48);
     }
     for (; n > 0; ++p, --n) count += *p == byte;
     return count;
@@ -124,52 +116,31 @@ std::size_t first_non_ascii(std::string_view text, std::size_t from) {
 
 }  // namespace
 
-void LineSearch::Anchor::choose_rare_byte() {
-    rare_index = 0;
-    for (std::size_t i = 1; i < bytes.size(); ++i)
-        if (commonness(static_cast<unsigned char>(bytes[i])) <
-            commonness(static_cast<unsigned char>(bytes[rare_index])))
-            rare_index = i;
-}
-
-std::size_t LineSearch::Anchor::find(std::string_view haystack, std::size_t from) const {
-    const char* data = haystack.data();
-    const std::size_t size = haystack.size();
-    const char rare = bytes[rare_index];
-    std::size_t probe = from + rare_index;
-    while (probe < size) {
-        const void* hit = std::memchr(data + probe, rare, size - probe);
-        if (!hit) break;
-        std::size_t start = static_cast<const char*>(hit) - data - rare_index;
-        if (start + bytes.size() <= size && std::memcmp(data + start, bytes.data(), bytes.size()) == 0)
-            return start;
-        probe = start + rare_index + 1;
-    }
-    return std::string_view::npos;
-}
-
 LineSearch::LineSearch(const text::KeywordMatcher& matcher) : matcher_(matcher) {
     const std::string& needle = matcher.needle();
+    std::string_view anchor;
+    bool fold = false;
     if (!matcher.ignore_case()) {
-        anchor_.bytes = longest_part_without_replacement(needle);
-        prefilter_ = Prefilter::Raw;
+        anchor = longest_part_without_replacement(needle);
     } else if (matcher.needle_is_ascii()) {
-        anchor_.bytes = needle;
-        prefilter_ = Prefilter::Lowered;
+        anchor = needle;
+        fold = true;
     } else {
-        anchor_.bytes = text::longest_case_stable_run(needle);
-        prefilter_ = anchor_.bytes.empty() ? Prefilter::NonAsciiLines : Prefilter::Raw;
+        anchor = text::longest_case_stable_run(needle);
     }
+    if (!anchor.empty()) anchor_.emplace(anchor, fold);
+    prefilter_ = anchor_ ? Prefilter::Anchor
+                 : matcher.ignore_case() && !matcher.needle_is_ascii() ? Prefilter::NonAsciiLines
+                                                                        : Prefilter::EveryLine;
     // Lines end at CR and LF, so a keyword that holds one is in no line.
     never_matches_ = needle.find_first_of("\r\n") != std::string::npos;
-    if (anchor_.bytes.empty() && prefilter_ != Prefilter::NonAsciiLines) prefilter_ = Prefilter::EveryLine;
-    if (!anchor_.bytes.empty()) anchor_.choose_rare_byte();
 }
 
-void LineSearch::scan(int fd, std::string_view path, const Found& found) {
+void LineSearch::scan(int fd, std::string_view path, std::size_t size, const Found& found) {
     if (never_matches_) return;
     std::size_t carry = 0;         // an unfinished line kept at the front of the buffer
     std::size_t lines_before = 0;  // line ends before the buffer's first byte
+    std::size_t total = 0;
     bool at_end = false;
     while (!at_end) {
         if (buffer_.size() < carry + PIECE_SIZE) buffer_.resize(carry + PIECE_SIZE);
@@ -178,40 +149,41 @@ void LineSearch::scan(int fd, std::string_view path, const Found& found) {
             if (errno == EINTR) continue;
             throw OsError(errno, path);
         }
-        at_end = got == 0;
+        total += static_cast<std::size_t>(got);
+        // A short read that reaches the size is the end of a regular file.
+        at_end = got == 0 || (static_cast<std::size_t>(got) < PIECE_SIZE && total >= size);
         std::size_t filled = carry + static_cast<std::size_t>(got);
         std::size_t complete = at_end ? filled : complete_lines_end(buffer_.data(), filled);
-        if (complete > 0 && !search_piece({buffer_.data(), complete}, lines_before, found)) return;
+        if (complete > 0 && !search_piece({buffer_.data(), complete}, at_end, lines_before, found)) return;
         carry = filled - complete;
         std::memmove(buffer_.data(), buffer_.data() + complete, carry);
     }
 }
 
-std::size_t LineSearch::next_candidate(Prefilter mode, std::string_view haystack, std::size_t from) const {
+std::size_t LineSearch::next_candidate(Prefilter mode, std::string_view piece, std::size_t from) {
     switch (mode) {
         case Prefilter::EveryLine: return from;
-        case Prefilter::NonAsciiLines: return first_non_ascii(haystack, from);
-        default: return anchor_.find(haystack, from);
+        case Prefilter::NonAsciiLines: return first_non_ascii(piece, from);
+        case Prefilter::Anchor: break;
     }
+    return anchor_->find(from);
 }
 
-bool LineSearch::search_piece(std::string_view piece, std::size_t& lines_before, const Found& found) {
+bool LineSearch::search_piece(std::string_view piece, bool last, std::size_t& lines_before, const Found& found) {
     const char* data = piece.data();
     const std::size_t size = piece.size();
     const bool has_cr = std::memchr(data, '\r', size) != nullptr;
     Prefilter mode = prefilter_;
-    std::string_view haystack = piece;
-    if (mode == Prefilter::Lowered) {
-        if (lowered_.size() < size) lowered_.resize(size);
-        bool ascii = text::ascii_lower_into(piece, lowered_.data());
-        if (!ascii && text::has_non_ascii_lowering_to_ascii(piece)) mode = Prefilter::EveryLine;
-        haystack = {lowered_.data(), size};
+    if (mode == Prefilter::Anchor) {
+        anchor_->start(piece);
+        if (matcher_.ignore_case() && matcher_.needle_is_ascii() && text::has_non_ascii_lowering_to_ascii(piece))
+            mode = Prefilter::EveryLine;
     }
     std::size_t lines = lines_before;
     std::size_t counted = 0;  // line ends before this offset are in `lines`
     std::size_t from = 0;     // always a line start
     while (from < size) {
-        std::size_t hit = next_candidate(mode, haystack, from);
+        std::size_t hit = next_candidate(mode, piece, from);
         if (hit == std::string_view::npos) break;
         std::size_t start = line_start(data, from, hit, has_cr);
         std::size_t end = line_end(data, hit, size, has_cr);
@@ -221,7 +193,7 @@ bool LineSearch::search_piece(std::string_view piece, std::size_t& lines_before,
         from = end + 1;
         if (from < size && data[end] == '\r' && data[from] == '\n') ++from;
     }
-    lines_before = lines + count_line_ends(data + counted, size - counted, has_cr);
+    if (!last) lines_before = lines + count_line_ends(data + counted, size - counted, has_cr);
     return true;
 }
 

@@ -84,15 +84,15 @@ OpenedSourceFile open_source_file(const SourceFile& file, long long size_limit) 
     struct stat info {};
     if (fd < 0) {
         int open_error = errno;
-        if (::stat(path.c_str(), &info) != 0) return {-1, Failure::SizeUnknown, describe_os_error(errno, path)};
-        if (info.st_size > size_limit) return {-1, Failure::TooLarge, ""};
-        return {-1, Failure::NotReadable, describe_os_error(open_error, path)};
+        if (::stat(path.c_str(), &info) != 0) return {-1, 0, Failure::SizeUnknown, describe_os_error(errno, path)};
+        if (info.st_size > size_limit) return {-1, 0, Failure::TooLarge, ""};
+        return {-1, 0, Failure::NotReadable, describe_os_error(open_error, path)};
     }
-    OpenedSourceFile refused{-1, Failure::None, ""};
-    if (::fstat(fd, &info) != 0) refused = {-1, Failure::SizeUnknown, describe_os_error(errno, path)};
-    else if (info.st_size > size_limit) refused = {-1, Failure::TooLarge, ""};
-    else if (!S_ISREG(info.st_mode)) refused = {-1, Failure::NotReadable, "not a regular file: '" + path + "'"};
-    else return {fd, Failure::None, ""};
+    OpenedSourceFile refused{-1, 0, Failure::None, ""};
+    if (::fstat(fd, &info) != 0) refused = {-1, 0, Failure::SizeUnknown, describe_os_error(errno, path)};
+    else if (info.st_size > size_limit) refused = {-1, 0, Failure::TooLarge, ""};
+    else if (!S_ISREG(info.st_mode)) refused = {-1, 0, Failure::NotReadable, "not a regular file: '" + path + "'"};
+    else return {fd, static_cast<std::size_t>(info.st_size), Failure::None, ""};
     ::close(fd);
     return refused;
 }

@@ -36,6 +36,7 @@ void walk_source_files(const std::string& root, const SourceWalkRules& rules,
 struct OpenedSourceFile {
     enum class Failure { None, SizeUnknown, TooLarge, NotReadable };
     int fd = -1;  // open exactly when `failure` is None; the caller closes it
+    std::size_t size = 0;
     Failure failure = Failure::None;
     std::string error;  // the failure's own text (empty for TooLarge)
 };

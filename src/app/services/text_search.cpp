@@ -22,14 +22,14 @@ void log_read_failure(std::string_view path, const std::string& error) {
     error_log().debug("Grep読み込みスキップ (" + std::string(path) + "): " + error);
 }
 
-// An open file to search, or -1 after logging why it is passed over (a file
-// above the size limit without a word).
-int open_for_search(const SourceFile& file) {
+// The file opened for the search; when it is passed over, the reason is
+// logged first (a file above the size limit passes without a word).
+OpenedSourceFile open_for_search(const SourceFile& file) {
     OpenedSourceFile opened = open_source_file(file, SEARCH_FILE_SIZE_LIMIT);
     using Failure = OpenedSourceFile::Failure;
     if (opened.failure == Failure::SizeUnknown) log_size_failure(file.path, opened.error);
     if (opened.failure == Failure::NotReadable) log_read_failure(file.path, opened.error);
-    return opened.fd;
+    return opened;
 }
 
 }  // namespace
@@ -39,10 +39,10 @@ SearchResults search_folder(const std::string& folder, const text::KeywordMatche
     LineSearch search(matcher);
     SourceWalkRules rules{SEARCH_EXTENSIONS, SEARCH_SKIPPED_FOLDERS, tool_folder_name()};
     walk_source_files(folder, rules, [&](const SourceFile& file) {
-        int fd = open_for_search(file);
-        if (fd < 0) return true;
+        OpenedSourceFile opened = open_for_search(file);
+        if (opened.fd < 0) return true;
         try {
-            search.scan(fd, file.path, [&](std::size_t line, std::string_view text) {
+            search.scan(opened.fd, file.path, opened.size, [&](std::size_t line, std::string_view text) {
                 results.hits.push_back({to_forward_slashes(std::string(file.relative)),
                                         to_forward_slashes(std::string(file.path)), line,
                                         std::string(text::first_code_points(text, SEARCH_TEXT_LENGTH))});
@@ -52,7 +52,7 @@ SearchResults search_folder(const std::string& folder, const text::KeywordMatche
         } catch (const OsError& failure) {
             log_read_failure(file.path, failure.what());
         }
-        ::close(fd);
+        ::close(opened.fd);
         return !results.limit_reached;
     });
     return results;
