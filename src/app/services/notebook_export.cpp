@@ -26,7 +26,7 @@ void log_skipped(std::string_view path, const std::string& error) {
 // not cleared for every file) and answers its bytes, or nothing after logging
 // why the file is left out (a file above the size limit without a word).
 std::optional<std::string_view> read_exported_file(const SourceFile& file, std::string& buffer) {
-    OpenedSourceFile opened = open_source_file(file, EXPORT_FILE_SIZE_LIMIT);
+    OpenedSourceFile opened = open_source_file(std::string(file.path), EXPORT_FILE_SIZE_LIMIT);
     if (opened.failure != OpenedSourceFile::Failure::None) {
         if (opened.failure != OpenedSourceFile::Failure::TooLarge) log_skipped(file.path, opened.error);
         return std::nullopt;

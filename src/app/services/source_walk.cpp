@@ -77,10 +77,9 @@ void list_entries(DIR* dir, const SourceWalkRules& rules, Listing& listing) {
 
 }  // namespace
 
-OpenedSourceFile open_source_file(const SourceFile& file, long long size_limit) {
+OpenedSourceFile open_source_file(const std::string& path, long long size_limit) {
     using Failure = OpenedSourceFile::Failure;
-    std::string path(file.path);
-    int fd = ::openat(file.folder_fd, std::string(file.name).c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     struct stat info {};
     if (fd < 0) {
         int open_error = errno;
@@ -128,7 +127,7 @@ void walk_source_files(const std::string& root, const SourceWalkRules& rules,
             if (!has_listed_extension(name, rules.extensions)) continue;
             path = join(folder.path, name);
             relative = folder.relative.empty() ? name : folder.relative + "/" + name;
-            if (!visit(SourceFile{fd, name, path, relative})) {
+            if (!visit(SourceFile{name, path, relative})) {
                 go_on = false;
                 break;
             }

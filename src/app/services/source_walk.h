@@ -21,7 +21,6 @@ struct SourceWalkRules {
 
 // One qualifying file. The views stay valid only during the visit.
 struct SourceFile {
-    int folder_fd;               // the open folder that holds it, for openat()
     std::string_view name;
     std::string_view path;       // the folder's path joined with the name
     std::string_view relative;   // the path below the root, "/" between names
@@ -41,10 +40,11 @@ struct OpenedSourceFile {
     std::string error;  // the failure's own text (empty for TooLarge)
 };
 
-// Opens `file` when it is a regular file of at most `size_limit` bytes (links
-// followed). It is opened without waiting, so that a named pipe cannot hold
-// the walk up, and a pipe or device is refused because it may never end.
-OpenedSourceFile open_source_file(const SourceFile& file, long long size_limit);
+// Opens the file at `path` when it is a regular file of at most `size_limit`
+// bytes (links followed). It is opened without waiting, so that a named pipe
+// cannot hold the walk up, and a pipe or device is refused because it may
+// never end.
+OpenedSourceFile open_source_file(const std::string& path, long long size_limit);
 
 // Whether the lower-cased `name` ends with one of `extensions`.
 bool has_listed_extension(std::string_view name, std::span<const std::string_view> extensions);
