@@ -5,6 +5,7 @@
 #   the package documentation: about 70,000 files, 1 GB). The copies are
 #   renamed where needed so that no top folder is skipped by name; the
 #   node_modules and lib folders inside them stay and are skipped as usual.
+# need_tool: installs a tool that only the benchmarks use (Debian package).
 # start_server: orindel-server in its own program folder beside the tree.
 # time_runs: the median wall time of several runs of a command, in seconds.
 
@@ -13,6 +14,13 @@ TREE="$BENCH_DIR/tree"
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 SERVER="${ORINDEL_BUILD_DIR:-$ROOT/build}/orindel-server"
 RUNS="${RUNS:-5}"
+
+need_tool() {  # need_tool COMMAND DEBIAN_PACKAGE: installs the package when the command is missing
+  if command -v "$1" >/dev/null 2>&1; then return; fi
+  local sudo=""
+  if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
+  $sudo apt-get install -y -q --no-install-recommends "$2" >/dev/null
+}
 
 bench_tree() {
   if [ -f "$TREE/.complete" ]; then return; fi
@@ -41,6 +49,7 @@ SERVER_PID=""
 SERVER_URL=""
 start_server() {  # start_server [VAR=value ...] : environment for the server
   if [ ! -x "$SERVER" ]; then echo "bench: build first (scripts/build)" >&2; exit 1; fi
+  need_tool curl curl
   mkdir -p "$BENCH_DIR/tool"
   local out="$BENCH_DIR/server.out"
   (cd "$BENCH_DIR/tool" && exec env "$@" "$SERVER" >"$out" 2>&1) &

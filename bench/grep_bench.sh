@@ -8,10 +8,7 @@ set -euo pipefail
 source "$(dirname "$0")/bench_lib.sh"
 KEYWORD="${1:-deprecated since version}"
 
-if ! command -v rg >/dev/null 2>&1; then
-  SUDO=""; if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
-  $SUDO apt-get install -y -q --no-install-recommends ripgrep >/dev/null
-fi
+need_tool rg ripgrep
 
 bench_tree
 tree_summary
