@@ -86,5 +86,85 @@ TEST(Text, DecodingByNamedCharset) {
     for (const Case& c : cases) EXPECT_EQ(decode_replacing(c.bytes, c.charset), c.text) << c.charset;
 }
 
+std::string utf8(char32_t code_point) {
+    std::string out;
+    append_code_point(out, code_point);
+    return out;
+}
+
+// The keyword matcher and the search's anchors rest on two facts about full
+// lower-casing, checked here over every code point: only U+0130 and U+212A
+// lower into something that holds ASCII, and whatever lower() puts in place
+// of another character is never case-stable.
+TEST(Text, LoweringFactsTheSearchReliesOn) {
+    std::vector<std::uint32_t> into_ascii;
+    for (char32_t c = 0x80; c <= 0x10FFFF; ++c) {
+        if (c >= 0xD800 && c <= 0xDFFF) continue;
+        std::string original = utf8(c);
+        std::string lowered = lower(original);
+        if (lowered != original) {
+            std::size_t offset = 0;
+            while (offset < lowered.size()) {
+                char32_t produced = next_code_point(lowered, offset);
+                if (produced == c) continue;
+                ASSERT_FALSE(is_case_stable(produced)) << std::hex << static_cast<std::uint32_t>(c);
+            }
+        }
+        bool holds_ascii = false;
+        for (char byte : lowered) holds_ascii |= static_cast<unsigned char>(byte) < 0x80;
+        if (holds_ascii) into_ascii.push_back(c);
+        ASSERT_EQ(has_non_ascii_lowering_to_ascii(original), holds_ascii) << std::hex << static_cast<std::uint32_t>(c);
+    }
+    EXPECT_EQ(into_ascii, (std::vector<std::uint32_t>{0x0130, 0x212A}));
+}
+
+TEST(Text, KeywordMatcherFollowsFullLowerCasing) {
+    struct Case {
+        std::string keyword;
+        bool ignore_case;
+        std::string line;
+        bool matches;
+    } cases[] = {
+        {"Foo", true, "a FOO b", true},
+        {"Foo", true, "a foo b", true},
+        {"Foo", false, "a foo b", false},
+        {"Foo", false, "a Foo b", true},
+        {"kelvin", true, "10 \u212Aelvin", true},      // KELVIN SIGN lowers to k
+        {"\u212A", true, "k", true},
+        {"\u212A", false, "k", false},
+        {"istanbul", true, "\u0130stanbul", false},    // U+0130 lowers to i and U+0307
+        {"i", true, "\u0130", true},
+        {"i\u0307s", true, "\u0130S", true},
+        {"\u00E4rger", true, "\u00C4RGER", true},
+        {"\u00E4rger", true, "ARGER", false},          // an ASCII line never holds a non-ASCII keyword
+        {"\u03C2", true, "\u039F\u0394\u039F\u03A3", true},  // final sigma
+        {"\u03C3", true, "\u039F\u0394\u039F\u03A3", false},
+        {"\u03C3", true, "\u03A3\u0391", true},
+        {"FOO", true, "Stra\u00DFe foo", true},        // non-ASCII elsewhere in the line
+        {"\u8A2D\u5B9A", true, "// \u8A2D\u5B9A\u3092\u8AAD\u3080", true},
+        {"a b", true, "A  B", false},
+    };
+    for (const Case& c : cases) {
+        KeywordMatcher matcher(c.keyword, c.ignore_case);
+        EXPECT_EQ(matcher.matches(c.line), c.matches) << c.keyword << " / " << c.line << " / " << c.ignore_case;
+    }
+}
+
+TEST(Text, LongestCaseStableRun) {
+    EXPECT_EQ(longest_case_stable_run("f\u00FCr\u8A2D\u5B9Aab"), "\u8A2D\u5B9A");
+    EXPECT_EQ(longest_case_stable_run("abc"), "");
+    EXPECT_EQ(longest_case_stable_run("a_b-c()"), "()");
+    EXPECT_EQ(longest_case_stable_run("x\uFFFDy"), "");  // stands for replaced bytes
+}
+
+TEST(Text, LineEndsAndReplacementOnLongerTexts) {
+    std::string ascii(100, 'a');
+    EXPECT_EQ(normalize_line_ends(ascii + "\r\r\n" + ascii + "\r"), ascii + "\n\n" + ascii + "\n");
+    EXPECT_EQ(decode_utf8_replacing(ascii + "\xff" + ascii + "\xe3\x81"), ascii + "\uFFFD" + ascii + "\uFFFD");
+    auto error = find_utf8_error(ascii + "\xC3\xA4" + ascii + "\xC3");
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(error->position, 202u);
+}
+
 }  // namespace
 }  // namespace orindel::text

@@ -3,6 +3,7 @@
 #include "app/endpoints/explore.h"
 #include "app/endpoints/file_content.h"
 #include "app/endpoints/file_management.h"
+#include "app/endpoints/export_notebook.h"
 #include "app/endpoints/frontend_log.h"
 #include "app/endpoints/git_commit.h"
 #include "app/endpoints/git_history.h"
@@ -11,6 +12,7 @@
 #include "app/endpoints/pages.h"
 #include "app/endpoints/review.h"
 #include "app/endpoints/settings.h"
+#include "app/endpoints/search.h"
 
 namespace orindel {
 
@@ -37,6 +39,8 @@ void register_routes(Router& router) {
     router.add("GET", "/api/git-show", "git_show", git_show);
     router.add("POST", "/api/git/commit", "api_git_commit", api_git_commit);
     router.add("POST", "/api/git/init", "api_git_init", api_git_init);
+    router.add("GET", "/api/grep", "api_grep", api_grep);
+    router.add("POST", "/api/export_notebook", "api_export_notebook", api_export_notebook);
     router.add("POST", "/api/log/error", "log_frontend_error", log_frontend_error);
 }
 

@@ -1,25 +1,12 @@
 #include "app/http/error_log.h"
 
 #include <cstdio>
-#include <ctime>
 #include <system_error>
 
+#include "app/platform/local_time.h"
 #include "app/platform/system_name.h"
 
 namespace orindel {
-
-namespace {
-
-std::string local_timestamp() {
-    std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
-    return text;
-}
-
-}  // namespace
 
 void ErrorLog::attach(const std::filesystem::path& path) {
     std::lock_guard lock(mutex_);
@@ -49,7 +36,7 @@ std::string ErrorLog::format_entry(std::string_view timestamp, std::string_view 
 }
 
 void ErrorLog::error(std::string_view message) {
-    std::string entry = format_entry(local_timestamp(), "ERROR", message,
+    std::string entry = format_entry(local_time_now(), "ERROR", message,
                                      current_system() == SystemName::Windows);
     std::lock_guard lock(mutex_);
     if (path_.empty()) return;

@@ -5,13 +5,23 @@
 #include <unicode/ucnv_cb.h>
 #include <unicode/ustring.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <cstring>
 #include <vector>
 
 namespace orindel::text {
 
 namespace {
+
+constexpr std::uint64_t HIGH_BITS = 0x8080808080808080ull;
+
+std::uint64_t load_word(const char* p) {
+    std::uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    return word;
+}
 
 // Length of a valid sequence starting at `i`, or 0 with `error` filled.
 std::size_t valid_sequence_length(std::string_view bytes, std::size_t i, Utf8Error& error) {
@@ -47,10 +57,19 @@ std::size_t valid_sequence_length(std::string_view bytes, std::size_t i, Utf8Err
     return need;
 }
 
-bool is_ascii(std::string_view text) {
-    for (char c : text)
-        if (static_cast<unsigned char>(c) >= 0x80) return false;
-    return true;
+char ascii_lower_char(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
+
+bool contains_ascii_ignoring_case(std::string_view line, std::string_view lowered_needle) {
+    if (lowered_needle.size() > line.size()) return false;
+    const char first = lowered_needle[0];
+    const std::size_t last_start = line.size() - lowered_needle.size();
+    for (std::size_t i = 0; i <= last_start; ++i) {
+        if (ascii_lower_char(line[i]) != first) continue;
+        std::size_t k = 1;
+        while (k < lowered_needle.size() && ascii_lower_char(line[i + k]) == lowered_needle[k]) ++k;
+        if (k == lowered_needle.size()) return true;
+    }
+    return false;
 }
 
 // ICU's own substitute is U+001A for some charsets; the program replaces
@@ -65,10 +84,66 @@ void substitute_replacement_character(const void*, UConverterToUnicodeArgs* args
 
 }  // namespace
 
+bool is_ascii(std::string_view text) {
+    const char* p = text.data();
+    std::size_t n = text.size();
+    for (; n >= 8; p += 8, n -= 8)
+        if (load_word(p) & HIGH_BITS) return false;
+    for (; n > 0; ++p, --n)
+        if (static_cast<unsigned char>(*p) >= 0x80) return false;
+    return true;
+}
+
+bool has_non_ascii_lowering_to_ascii(std::string_view text) {
+    static constexpr std::string_view dotted_capital_i = "\xC4\xB0", kelvin_sign = "\xE2\x84\xAA";
+    return text.find(dotted_capital_i) != std::string_view::npos ||
+           text.find(kelvin_sign) != std::string_view::npos;
+}
+
+bool is_case_stable(char32_t code_point) {
+    return code_point != 0x0307 && code_point != 0xFFFD &&
+           !u_hasBinaryProperty(static_cast<UChar32>(code_point), UCHAR_CASED);
+}
+
+std::string_view longest_case_stable_run(std::string_view text) {
+    std::size_t best_start = 0, best_length = 0, run_start = 0, offset = 0;
+    while (offset < text.size()) {
+        if (!is_case_stable(next_code_point(text, offset))) {
+            run_start = offset;
+            continue;
+        }
+        if (offset - run_start > best_length) {
+            best_start = run_start;
+            best_length = offset - run_start;
+        }
+    }
+    return text.substr(best_start, best_length);
+}
+
+KeywordMatcher::KeywordMatcher(std::string_view keyword, bool ignore_case)
+    : needle_(ignore_case ? lower(keyword) : decode_utf8_replacing(keyword)),
+      ignore_case_(ignore_case),
+      needle_is_ascii_(is_ascii(needle_)) {}
+
+bool KeywordMatcher::matches(std::string_view line) const {
+    if (!ignore_case_) return line.find(needle_) != std::string_view::npos;
+    if (needle_.empty()) return true;
+    if (needle_is_ascii_) {
+        if (!has_non_ascii_lowering_to_ascii(line)) return contains_ascii_ignoring_case(line, needle_);
+    } else if (is_ascii(line)) {
+        return false;  // lower() keeps an ASCII line ASCII
+    }
+    return lower(line).find(needle_) != std::string::npos;
+}
+
 std::optional<Utf8Error> find_utf8_error(std::string_view bytes) {
     std::size_t i = 0;
     Utf8Error error;
     while (i < bytes.size()) {
+        if (i + 8 <= bytes.size() && !(load_word(bytes.data() + i) & HIGH_BITS)) {
+            i += 8;  // eight ASCII bytes at once
+            continue;
+        }
         if (static_cast<unsigned char>(bytes[i]) < 0x80) {
             ++i;
             continue;
@@ -96,18 +171,19 @@ std::string describe_utf8_error(const Utf8Error& error) {
 std::string decode_utf8_replacing(std::string_view bytes) {
     std::string out;
     out.reserve(bytes.size());
-    std::size_t i = 0;
+    std::size_t i = 0, valid_from = 0;
     Utf8Error error;
     while (i < bytes.size()) {
         std::size_t length = valid_sequence_length(bytes, i, error);
         if (length == 0) {
-            out.append("\xEF\xBF\xBD");
+            out.append(bytes.substr(valid_from, i - valid_from)).append("\xEF\xBF\xBD");
             i += error.length;
+            valid_from = i;
             continue;
         }
-        out.append(bytes.substr(i, length));
         i += length;
     }
+    out.append(bytes.substr(valid_from));
     return out;
 }
 
@@ -138,14 +214,15 @@ std::string decode_replacing(std::string_view bytes, std::string_view charset) {
 std::string normalize_line_ends(std::string_view text) {
     std::string out;
     out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r') {
-            out.push_back('\n');
-            if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
-        } else {
-            out.push_back(text[i]);
-        }
+    std::size_t from = 0;
+    while (true) {
+        std::size_t cr = text.find('\r', from);
+        if (cr == std::string_view::npos) break;
+        out.append(text.substr(from, cr - from)).push_back('\n');
+        from = cr + 1;
+        if (from < text.size() && text[from] == '\n') ++from;
     }
+    out.append(text.substr(from));
     return out;
 }
 

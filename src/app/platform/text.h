@@ -66,6 +66,46 @@ std::string lower(std::string_view text);
 
 // Only A-Z lower-cased: for protocol words (media types, header values).
 std::string ascii_lower(std::string_view text);
+// ---- Searching lines for a keyword ---------------------------------------
+
+// Whether every byte of `text` is below 0x80.
+bool is_ascii(std::string_view text);
+
+// Whether `text` holds one of the two non-ASCII characters whose lower() form
+// holds ASCII: U+0130 (to "i" and U+0307) and U+212A KELVIN SIGN (to "k").
+// Without them, the ASCII runs of lower(text) are exactly the ASCII runs of
+// `text` with A-Z lowered, so an ASCII keyword can be sought byte by byte.
+bool has_non_ascii_lowering_to_ascii(std::string_view text);
+
+// Whether lower() of any text holds this code point only where the text
+// itself holds it: it is not a cased letter, nor the U+0307 that U+0130
+// lowers to, nor U+FFFD (which stands for replaced bytes).
+bool is_case_stable(char32_t code_point);
+
+// The longest run of case-stable code points of valid UTF-8 `text`.
+std::string_view longest_case_stable_run(std::string_view text);
+
+// One keyword tested against many lines: with `ignore_case`, whether
+// lower(line) contains lower(keyword), else whether the line contains the
+// keyword. ASCII lines, and lines whose only non-ASCII characters cannot
+// lower into ASCII, are compared byte by byte without a Unicode round trip.
+class KeywordMatcher {
+public:
+    KeywordMatcher(std::string_view keyword, bool ignore_case);
+
+    // `line` must be valid UTF-8.
+    bool matches(std::string_view line) const;
+
+    // The text sought in (lowered) lines: lower(keyword) or the keyword.
+    const std::string& needle() const { return needle_; }
+    bool ignore_case() const { return ignore_case_; }
+    bool needle_is_ascii() const { return needle_is_ascii_; }
+
+private:
+    std::string needle_;
+    bool ignore_case_;
+    bool needle_is_ascii_;
+};
 
 // Number of code points; the first `count` code points.
 std::size_t code_point_count(std::string_view text);
