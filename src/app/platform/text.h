@@ -52,11 +52,27 @@ std::string_view trim_end(std::string_view text);
 // text takes a fast path. Invalid UTF-8 is replaced first.
 std::string lower(std::string_view text);
 
+// The lines of `text`, split at each of these breaks: LF, CR LF (one break),
+// a lone CR, VT, FF, U+001C to U+001E, NEL, U+2028 and U+2029. The breaks are
+// not part of the lines; a break at the very end starts no further line, so
+// an empty text has no lines and a text of one break has one empty line.
+std::vector<std::string_view> split_lines(std::string_view text);
+
+// Byte length of the white-space character (is_unicode_space) that starts at
+// `offset`, or 0 when another character stands there. Reads only complete,
+// well-formed sequences, so any bytes are safe to scan.
+std::size_t white_space_length(std::string_view text, std::size_t offset);
+
+// Appends `text` trimmed, with every inner run of white space replaced by one
+// space (U+0020).
+void append_collapsed_white_space(std::string& out, std::string_view text);
+
 // Number of code points; the first `count` code points.
 std::size_t code_point_count(std::string_view text);
 std::string_view first_code_points(std::string_view text, std::size_t count);
 
-// Decodes one code point at `offset` (valid UTF-8 assumed), advancing it.
+// Decodes one code point at `offset` (valid UTF-8 assumed), advancing it; a
+// sequence cut off by the end of `text` advances it to the end.
 char32_t next_code_point(std::string_view text, std::size_t& offset);
 void append_code_point(std::string& out, char32_t code_point);
 
