@@ -49,6 +49,13 @@ unsigned byte_at(std::string_view text, std::size_t offset) {
     return offset < text.size() ? static_cast<unsigned char>(text[offset]) : 0u;
 }
 
+// Whether a white-space character may start with this byte (a quick test
+// before the exact one).
+bool may_start_white_space(char c) {
+    unsigned byte = static_cast<unsigned char>(c);
+    return byte <= 0x20 || byte == 0xC2 || (byte >= 0xE1 && byte <= 0xE3);
+}
+
 // Byte length of the line break that starts at `offset`, or 0.
 std::size_t line_break_length(std::string_view text, std::size_t offset) {
     switch (byte_at(text, offset)) {
@@ -192,6 +199,7 @@ void append_code_point(std::string& out, char32_t cp) {
 
 std::vector<std::string_view> split_lines(std::string_view text) {
     std::vector<std::string_view> lines;
+    lines.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
     std::size_t start = 0;
     for (std::size_t i = 0; i < text.size();) {
         std::size_t length = line_break_length(text, i);
@@ -245,7 +253,7 @@ void append_collapsed_white_space(std::string& out, std::string_view text) {
         space_pending = false;
         std::size_t start = i;
         do ++i;
-        while (i < text.size() && white_space_length(text, i) == 0);
+        while (i < text.size() && (!may_start_white_space(text[i]) || white_space_length(text, i) == 0));
         out.append(text.substr(start, i - start));
         wrote_any = true;
     }

@@ -26,17 +26,16 @@ FixMode fix_mode_from(std::string_view name) {
 class NormalizedLines {
 public:
     explicit NormalizedLines(Lines lines) {
-        std::vector<std::size_t> ends;
-        ends.reserve(lines.size());
-        for (std::string_view line : lines) {
-            text::append_collapsed_white_space(buffer_, line);
-            ends.push_back(buffer_.size());
-        }
+        // Normalising never lengthens a line, so with this capacity the
+        // buffer is never moved and views into it stay valid.
+        std::size_t size = 0;
+        for (std::string_view line : lines) size += line.size();
+        buffer_.reserve(size);
         views_.reserve(lines.size());
-        std::size_t start = 0;
-        for (std::size_t end : ends) {
-            views_.push_back(std::string_view(buffer_).substr(start, end - start));
-            start = end;
+        for (std::string_view line : lines) {
+            const std::size_t start = buffer_.size();
+            text::append_collapsed_white_space(buffer_, line);
+            views_.push_back(std::string_view(buffer_).substr(start));
         }
     }
     Lines views() const { return views_; }

@@ -1,7 +1,10 @@
 #include "app/services/line_matcher.h"
 
 #include <algorithm>
-#include <unordered_map>
+#include <bit>
+#include <functional>
+#include <new>
+#include <stdexcept>
 
 namespace orindel {
 
@@ -17,37 +20,60 @@ struct Range {
 }  // namespace
 
 LineMatcher::LineMatcher(std::span<const std::string_view> a, std::span<const std::string_view> b)
-    : a_ids_(a.size(), NO_ID), b_ids_(b.size()) {
-    std::unordered_map<std::string_view, std::uint32_t> ids;
-    ids.reserve(b.size());
-    std::vector<std::size_t> counts;
-    for (std::size_t j = 0; j < b.size(); ++j) {
-        auto [found, added] = ids.try_emplace(b[j], static_cast<std::uint32_t>(counts.size()));
-        if (added) counts.push_back(0);
-        b_ids_[j] = found->second;
-        ++counts[found->second];
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        auto found = ids.find(a[i]);
-        if (found != ids.end()) a_ids_[i] = found->second;
-    }
+    : a_ids_(a.size()), b_ids_(b.size()) {
+    if (a.size() >= UINT32_MAX || b.size() >= UINT32_MAX) throw std::length_error("too many lines to compare");
 
-    popular_.assign(counts.size(), false);
+    // Ids by open addressing in one table: a slot holds the id of a text of
+    // `b`, whose text is found again through the id's first position.
+    const std::size_t mask = std::bit_ceil(std::max<std::size_t>(b.size() * 2, 16)) - 1;
+    std::vector<std::uint32_t> slots(mask + 1, NO_ID);
+    std::vector<Position> first_position;
+    std::vector<Position> counts;
+    auto slot_of = [&](std::string_view text) -> std::uint32_t& {
+        std::size_t k = std::hash<std::string_view>{}(text) & mask;
+        while (slots[k] != NO_ID && b[first_position[slots[k]]] != text) k = (k + 1) & mask;
+        return slots[k];
+    };
+    for (std::size_t j = 0; j < b.size(); ++j) {
+        std::uint32_t& slot = slot_of(b[j]);
+        if (slot == NO_ID) {
+            slot = static_cast<std::uint32_t>(counts.size());
+            first_position.push_back(static_cast<Position>(j));
+            counts.push_back(0);
+        }
+        b_ids_[j] = slot;
+        ++counts[slot];
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) a_ids_[i] = slot_of(a[i]);
+
+    popular_.assign(counts.size(), 0);
     if (b.size() >= POPULAR_FROM_LINES) {
-        std::size_t limit = b.size() / 100 + 1;
+        const std::size_t limit = b.size() / 100 + 1;
         for (std::size_t id = 0; id < counts.size(); ++id) popular_[id] = counts[id] > limit;
     }
 
+    // Positions by id (a counting sort): each id's share of the table is
+    // filled through index_start_, which then stands one id too far and is
+    // moved back.
     index_start_.assign(counts.size() + 1, 0);
     for (std::size_t id = 0; id < counts.size(); ++id)
         index_start_[id + 1] = index_start_[id] + (popular_[id] ? 0 : counts[id]);
     index_positions_.resize(index_start_.back());
-    std::vector<std::size_t> fill(index_start_.begin(), index_start_.end() - 1);
     for (std::size_t j = 0; j < b.size(); ++j)
-        if (!popular_[b_ids_[j]]) index_positions_[fill[b_ids_[j]]++] = j;
+        if (!popular_[b_ids_[j]]) index_positions_[index_start_[b_ids_[j]]++] = static_cast<Position>(j);
+    for (std::size_t id = counts.size(); id > 0; --id) index_start_[id] = index_start_[id - 1];
+    index_start_[0] = 0;
 
-    run_ends_[0].resize(b.size() + 1);
-    run_ends_[1].resize(b.size() + 1);
+    stretch_ends_.resize(a.size());
+    for (std::size_t i = a.size(), end = a.size(); i-- > 0;) {
+        if (a_ids_[i] == NO_ID || popular_[a_ids_[i]]) end = i;
+        stretch_ends_[i] = static_cast<Position>(end);
+    }
+
+    for (auto& rows : run_ends_) {
+        rows.reset(static_cast<RunEnd*>(std::calloc(b.size() + 1, sizeof(RunEnd))));
+        if (!rows) throw std::bad_alloc();
+    }
 }
 
 MatchingBlock LineMatcher::longest_block(std::size_t alo, std::size_t ahi, std::size_t blo,
@@ -55,23 +81,35 @@ MatchingBlock LineMatcher::longest_block(std::size_t alo, std::size_t ahi, std::
     MatchingBlock best{alo, blo, 0};
     // Row i of this search has the serial first_row + (i - alo); the serial
     // before first_row belongs to no row, so the first row sees no runs.
-    const std::uint64_t first_row = next_row_;
-    next_row_ += (ahi - alo) + 1;
-    for (std::size_t i = alo; i < ahi; ++i) {
-        const std::uint32_t id = a_ids_[i];
-        if (id == NO_ID) continue;
-        const std::uint64_t row = first_row + (i - alo);
-        const std::vector<RunEnd>& previous = run_ends_[(row - 1) & 1];
-        std::vector<RunEnd>& current = run_ends_[row & 1];
-        auto begin = index_positions_.begin() + static_cast<std::ptrdiff_t>(index_start_[id]);
-        auto end = index_positions_.begin() + static_cast<std::ptrdiff_t>(index_start_[id + 1]);
-        for (auto it = std::lower_bound(begin, end, blo); it != end && *it < bhi; ++it) {
-            const std::size_t j = *it;
-            // run_ends_[..][j] holds the run that ended at b position j - 1.
-            const RunEnd& before = previous[j];
-            const std::size_t length = (before.row == row - 1 ? before.length : 0) + 1;
-            current[j + 1] = {row, length};
-            if (length > best.size) best = {i + 1 - length, j + 1 - length, length};
+    if (ahi - alo + 1 > UINT32_MAX - next_row_) {
+        for (auto& rows : run_ends_) std::fill(rows.get(), rows.get() + b_ids_.size() + 1, RunEnd{0, 0});
+        next_row_ = 2;
+    }
+    const std::uint32_t first_row = next_row_;
+    next_row_ += static_cast<std::uint32_t>(ahi - alo + 1);
+    for (std::size_t i = alo; i < ahi;) {
+        // Runs lie within stretches of lines that are in the index, so a
+        // stretch no longer than the best run holds no longer one (an equally
+        // long one would start later in `a` and lose the tie).
+        const std::size_t stretch_end = std::min<std::size_t>(stretch_ends_[i], ahi);
+        if (stretch_end <= i + best.size) {
+            i = std::max(stretch_end, i + 1);
+            continue;
+        }
+        for (; i < stretch_end; ++i) {
+            const std::uint32_t id = a_ids_[i];
+            const std::uint32_t row = first_row + static_cast<std::uint32_t>(i - alo);
+            const RunEnd* previous = run_ends_[(row - 1) & 1].get();
+            RunEnd* current = run_ends_[row & 1].get();
+            const Position* begin = index_positions_.data() + index_start_[id];
+            const Position* end = index_positions_.data() + index_start_[id + 1];
+            for (const Position* it = std::lower_bound(begin, end, blo); it != end && *it < bhi; ++it) {
+                const std::size_t j = *it;
+                // previous[j] holds the run that ended at b position j - 1.
+                const std::uint32_t length = (previous[j].row == row - 1 ? previous[j].length : 0) + 1;
+                current[j + 1] = {row, length};
+                if (length > best.size) best = {i + 1 - length, j + 1 - length, length};
+            }
         }
     }
 

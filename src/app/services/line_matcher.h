@@ -21,6 +21,8 @@
 // of the two sizes.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -69,11 +71,19 @@ public:
     bool is_popular(std::size_t b_position) const { return popular_[b_ids_[b_position]]; }
 
 private:
+    // Line positions and ids. Texts are far below 2^32 lines (the service
+    // takes bodies of at most 512 MiB), and half-size entries keep the
+    // tables small for files of 100,000 lines and more.
+    using Position = std::uint32_t;
+
     // Length of the run ending at a position of `b`, valid for the row whose
     // serial number is `row`.
     struct RunEnd {
-        std::uint64_t row = 0;
-        std::size_t length = 0;
+        std::uint32_t row;
+        std::uint32_t length;
+    };
+    struct FreeDeleter {
+        void operator()(void* memory) const { std::free(memory); }
     };
 
     bool matches(std::size_t i, std::size_t j) const { return a_ids_[i] == b_ids_[j]; }
@@ -83,17 +93,22 @@ private:
     static constexpr std::uint32_t NO_ID = UINT32_MAX;
     std::vector<std::uint32_t> a_ids_;
     std::vector<std::uint32_t> b_ids_;
-    std::vector<bool> popular_;  // by id
+    std::vector<std::uint8_t> popular_;  // by id
     // Positions in `b` of the id's text, ascending (empty for popular texts):
     // index_positions_[index_start_[id] .. index_start_[id + 1]).
-    std::vector<std::size_t> index_start_;
-    std::vector<std::size_t> index_positions_;
+    std::vector<Position> index_start_;
+    std::vector<Position> index_positions_;
+    // For each line of `a`: the end of the stretch of consecutive lines in the
+    // index that holds it (the line itself when it is not in the index).
+    std::vector<Position> stretch_ends_;
 
     // Run lengths of the previous and the current row of the search, chosen by
-    // the parity of the row's serial number. Serials only grow, so entries
-    // left by an earlier search never count as the previous row.
-    std::vector<RunEnd> run_ends_[2];
-    std::uint64_t next_row_ = 2;
+    // the parity of the row's serial number, at [parity][b position + 1].
+    // Serials only grow (until all are cleared before they would overflow),
+    // so entries left by an earlier search never count as the previous row.
+    // Zeroed by calloc, so that only the pages the search touches are mapped.
+    std::unique_ptr<RunEnd[], FreeDeleter> run_ends_[2];
+    std::uint32_t next_row_ = 2;
 };
 
 }  // namespace orindel
