@@ -1,6 +1,7 @@
 #include "app/services/code_fix.h"
 
 #include <algorithm>
+#include <iterator>
 #include <span>
 #include <vector>
 
@@ -38,6 +39,9 @@ public:
             views_.push_back(std::string_view(buffer_).substr(start));
         }
     }
+    NormalizedLines(const NormalizedLines&) = delete;
+    NormalizedLines& operator=(const NormalizedLines&) = delete;
+
     Lines views() const { return views_; }
 
 private:
@@ -55,14 +59,14 @@ public:
         // the original stretch is what it stands for.
         if (std::any_of(ai.begin(), ai.end(), holds_omission_marker)) return append(original);
         if (kind == BlockKind::Insert || mode_ == FixMode::Other) return append(ai);
-        if (kind == BlockKind::Delete && mode_ == FixMode::Auto &&
-            (original.size() >= 3 || std::any_of(original.begin(), original.end(), [&](std::string_view line) {
-                 return is_comment_or_empty(line, style_);
-             })))
-            return append(original);
-        for (std::string_view line : original)
-            if (is_comment_or_empty(line, style_)) out_.push_back(line);
-        append(ai);  // empty for a delete
+        // "safe" and "auto", for a delete or a replace.
+        const auto is_comment = [&](std::string_view line) { return is_comment_or_empty(line, style_); };
+        if (kind == BlockKind::Delete && mode_ == FixMode::Auto) {
+            if (original.size() >= 3 || std::any_of(original.begin(), original.end(), is_comment)) append(original);
+            return;
+        }
+        std::copy_if(original.begin(), original.end(), std::back_inserter(out_), is_comment);
+        append(ai);  // nothing for a delete
     }
 
     void append(Lines lines) { out_.insert(out_.end(), lines.begin(), lines.end()); }

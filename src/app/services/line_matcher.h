@@ -13,12 +13,16 @@
 // - Tie-break. Among runs of the same length the one starting earliest in
 //   `a` wins, then the one starting earliest in `b`.
 //
-// The search walks `a` once per stretch and, for each line, only the
-// positions in `b` where its text occurs (an index built once), carrying the
-// length of the run that ends at each position from one line to the next.
-// Ordinary code therefore costs little more than linear time; the worst case
-// (many texts repeated just below the popular limit) grows with the product
-// of the two sizes.
+// The search walks `a` from the start of the range and, for each line, only
+// the positions in `b` where its text occurs (an index built once), carrying
+// the length of the run that ends at each position from one line to the next;
+// a run is replaced only by a strictly longer one, which gives the tie-break.
+// Since runs cannot cross a line that is outside the index (absent from `b`
+// or popular), a stretch of indexed lines no longer than the best run so far
+// is passed over whole: it cannot hold a run that wins. Ordinary code
+// therefore costs little more than linear time; the worst case (many texts
+// repeated just below the popular limit) grows with the product of the two
+// sizes.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
