@@ -166,5 +166,71 @@ TEST(Text, LineEndsAndReplacementOnLongerTexts) {
     EXPECT_EQ(error->position, 202u);
 }
 
+TEST(Text, SplitLinesAtEveryLineBreak) {
+    using Lines = std::vector<std::string_view>;
+    struct Case {
+        std::string text;
+        Lines lines;
+    } cases[] = {
+        {"", {}},
+        {"\n", {""}},
+        {"a", {"a"}},
+        {"a\n", {"a"}},
+        {"a\n\n", {"a", ""}},
+        {"a\r\nb\rc\r", {"a", "b", "c"}},
+        {"\r\r\n\n", {"", "", ""}},
+        {"a\vb\fc\x1c" "d\x1d" "e\x1e" "f", {"a", "b", "c", "d", "e", "f"}},
+        {"a\xC2\x85" "b\xE2\x80\xA8" "c\xE2\x80\xA9" "d", {"a", "b", "c", "d"}},
+        {"a\x1f" "b\xE2\x80\xA6" "c\xC2\xA0" "d", {"a\x1f" "b\xE2\x80\xA6" "c\xC2\xA0" "d"}},  // US, ellipsis, NBSP
+        {"\xE2\x80", {"\xE2\x80"}},  // a cut-off sequence is no break
+    };
+    for (const Case& c : cases) EXPECT_EQ(split_lines(c.text), c.lines) << testing::PrintToString(c.text);
+}
+
+TEST(Text, WhiteSpaceLengthAgreesWithTheCodePointSet) {
+    for (char32_t cp = 0; cp <= 0x10FFFF; ++cp) {
+        if (cp >= 0xD800 && cp <= 0xDFFF) continue;
+        std::string encoded;
+        append_code_point(encoded, cp);
+        ASSERT_EQ(white_space_length(encoded + "x", 0), is_unicode_space(cp) ? encoded.size() : 0u)
+            << std::hex << static_cast<unsigned>(cp);
+    }
+    for (char32_t cp : {0x09, 0x0D, 0x1C, 0x1F, 0x20, 0x85, 0xA0, 0x1680, 0x2000, 0x200A, 0x2028, 0x2029, 0x202F,
+                        0x205F, 0x3000})
+        EXPECT_TRUE(is_unicode_space(cp)) << std::hex << static_cast<unsigned>(cp);
+    for (char32_t cp : {0x08, 0x0E, 0x1B, 0x21, 0x200B, 0xFEFF, 0x180E, 0x2060})
+        EXPECT_FALSE(is_unicode_space(cp)) << std::hex << static_cast<unsigned>(cp);
+    EXPECT_EQ(white_space_length("\xE2\x80", 0), 0u);
+    EXPECT_EQ(white_space_length("\xC2", 0), 0u);
+    EXPECT_EQ(white_space_length("a", 1), 0u);
+}
+
+TEST(Text, CollapsedWhiteSpace) {
+    struct Case {
+        std::string text, collapsed;
+    } cases[] = {
+        {"", ""},
+        {" \t ", ""},
+        {"  a \t b  ", "a b"},
+        {"\xE3\x80\x80x\xC2\xA0\xC2\xA0y\xE2\x80\x83", "x y"},
+        {"a\x1f\x0b" "b", "a b"},
+        {"a\xE2\x80\x8B" "b\xEF\xBB\xBF", "a\xE2\x80\x8B" "b\xEF\xBB\xBF"},  // ZWSP and BOM stay
+        {"\xE3\x81\x82 \xE3\x81\x84", "\xE3\x81\x82 \xE3\x81\x84"},
+    };
+    for (const Case& c : cases) {
+        std::string out = "<";
+        append_collapsed_white_space(out, c.text);
+        EXPECT_EQ(out, "<" + c.collapsed) << testing::PrintToString(c.text);
+    }
+}
+
+TEST(Text, CutOffSequencesAreSafeToTrim) {
+    EXPECT_NO_THROW(trim("\xE0\x89"));
+    EXPECT_NO_THROW(trim_start("a\xF0"));
+    std::size_t offset = 0;
+    next_code_point("\xE3\x81", offset);
+    EXPECT_EQ(offset, 2u);
+}
+
 }  // namespace
 }  // namespace orindel::text

@@ -1,9 +1,10 @@
 #include "app/routes.h"
 
 #include "app/endpoints/explore.h"
+#include "app/endpoints/export_notebook.h"
 #include "app/endpoints/file_content.h"
 #include "app/endpoints/file_management.h"
-#include "app/endpoints/export_notebook.h"
+#include "app/endpoints/fix.h"
 #include "app/endpoints/frontend_log.h"
 #include "app/endpoints/git_commit.h"
 #include "app/endpoints/git_history.h"
@@ -31,6 +32,7 @@ void register_routes(Router& router) {
     router.add("GET", "/api/load", "load_code", load_code);
     router.add("POST", "/api/save", "save_code", save_code);
     router.add("GET", "/api/image", "api_get_image", api_get_image);
+    router.add("POST", "/api/fix", "fix_code", fix_code);
     router.add("POST", "/api/file/rename", "api_rename_file", api_rename_file);
     router.add("POST", "/api/file/create", "api_create_file", api_create_file);
     router.add("POST", "/api/file/delete", "api_delete_file", api_delete_file);

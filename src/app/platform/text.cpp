@@ -6,6 +6,7 @@
 #include <unicode/ustring.h>
 
 #include <cstdint>
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <cstring>
@@ -80,6 +81,35 @@ void substitute_replacement_character(const void*, UConverterToUnicodeArgs* args
     static const UChar replacement = 0xFFFD;
     *status = U_ZERO_ERROR;
     ucnv_cbToUWriteUChars(args, &replacement, 1, 0, status);
+}
+
+unsigned byte_at(std::string_view text, std::size_t offset) {
+    return offset < text.size() ? static_cast<unsigned char>(text[offset]) : 0u;
+}
+
+// Whether a white-space character may start with this byte (a quick test
+// before the exact one).
+bool may_start_white_space(char c) {
+    unsigned byte = static_cast<unsigned char>(c);
+    return byte <= 0x20 || byte == 0xC2 || (byte >= 0xE1 && byte <= 0xE3);
+}
+
+// Byte length of the line break that starts at `offset`, or 0.
+std::size_t line_break_length(std::string_view text, std::size_t offset) {
+    switch (byte_at(text, offset)) {
+        case '\n': case 0x0B: case 0x0C: case 0x1C: case 0x1D: case 0x1E:
+            return 1;
+        case '\r':
+            return byte_at(text, offset + 1) == '\n' ? 2 : 1;
+        case 0xC2:  // NEL
+            return byte_at(text, offset + 1) == 0x85 ? 2 : 0;
+        case 0xE2: {  // U+2028, U+2029
+            unsigned third = byte_at(text, offset + 2);
+            return byte_at(text, offset + 1) == 0x80 && (third == 0xA8 || third == 0xA9) ? 3 : 0;
+        }
+        default:
+            return 0;
+    }
 }
 
 }  // namespace
@@ -226,36 +256,6 @@ std::string normalize_line_ends(std::string_view text) {
     return out;
 }
 
-namespace {
-
-bool is_line_break(char32_t c) {
-    switch (c) {
-        case '\n': case '\r': case 0x0B: case 0x0C: case 0x1C: case 0x1D: case 0x1E:
-        case 0x85: case 0x2028: case 0x2029:
-            return true;
-        default:
-            return false;
-    }
-}
-
-}  // namespace
-
-std::vector<std::string_view> split_lines(std::string_view text) {
-    std::vector<std::string_view> lines;
-    std::size_t line_start = 0;
-    std::size_t offset = 0;
-    while (offset < text.size()) {
-        std::size_t break_start = offset;
-        char32_t c = next_code_point(text, offset);
-        if (!is_line_break(c)) continue;
-        lines.push_back(text.substr(line_start, break_start - line_start));
-        if (c == '\r' && offset < text.size() && text[offset] == '\n') ++offset;
-        line_start = offset;
-    }
-    if (line_start < text.size()) lines.push_back(text.substr(line_start));
-    return lines;
-}
-
 std::string to_native_line_ends(std::string_view text, SystemName system) {
     const std::string_view line_end = system == SystemName::Windows ? "\r\n" : "\n";
     std::string out;
@@ -290,7 +290,7 @@ char32_t next_code_point(std::string_view text, std::size_t& offset) {
     std::size_t need = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
     char32_t cp = lead & (need == 2 ? 0x1F : need == 3 ? 0x0F : 0x07);
     for (std::size_t k = 1; k < need && offset + k < text.size(); ++k) cp = (cp << 6) | (at(offset + k) & 0x3F);
-    offset += need;
+    offset = std::min(offset + need, text.size());
     return cp;
 }
 
@@ -309,6 +309,68 @@ void append_code_point(std::string& out, char32_t cp) {
         out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
         out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
         out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+}
+
+std::vector<std::string_view> split_lines(std::string_view text) {
+    std::vector<std::string_view> lines;
+    lines.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        std::size_t length = line_break_length(text, i);
+        if (length == 0) {
+            ++i;
+            continue;
+        }
+        lines.push_back(text.substr(start, i - start));
+        i += length;
+        start = i;
+    }
+    if (start < text.size()) lines.push_back(text.substr(start));
+    return lines;
+}
+
+// The UTF-8 forms of the white space of is_unicode_space, matched byte by
+// byte: this runs over every character of whole files, and never reads past
+// a sequence that the text cuts off.
+std::size_t white_space_length(std::string_view text, std::size_t offset) {
+    unsigned lead = byte_at(text, offset);
+    if (lead < 0x80) return is_unicode_space(lead) ? 1 : 0;  // 0 past the end
+    unsigned second = byte_at(text, offset + 1);
+    unsigned third = byte_at(text, offset + 2);
+    switch (lead) {
+        case 0xC2:  // U+0085, U+00A0
+            return second == 0x85 || second == 0xA0 ? 2 : 0;
+        case 0xE1:  // U+1680
+            return second == 0x9A && third == 0x80 ? 3 : 0;
+        case 0xE2:  // U+2000 to U+200A, U+2028, U+2029, U+202F; U+205F
+            if (second == 0x80)
+                return (third >= 0x80 && third <= 0x8A) || third == 0xA8 || third == 0xA9 || third == 0xAF ? 3 : 0;
+            return second == 0x81 && third == 0x9F ? 3 : 0;
+        case 0xE3:  // U+3000
+            return second == 0x80 && third == 0x80 ? 3 : 0;
+        default:
+            return 0;
+    }
+}
+
+void append_collapsed_white_space(std::string& out, std::string_view text) {
+    bool space_pending = false;
+    bool wrote_any = false;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        if (std::size_t space = white_space_length(text, i)) {
+            space_pending = wrote_any;
+            i += space;
+            continue;
+        }
+        if (space_pending) out.push_back(' ');
+        space_pending = false;
+        std::size_t start = i;
+        do ++i;
+        while (i < text.size() && (!may_start_white_space(text[i]) || white_space_length(text, i) == 0));
+        out.append(text.substr(start, i - start));
+        wrote_any = true;
     }
 }
 

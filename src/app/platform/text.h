@@ -107,11 +107,21 @@ private:
     bool needle_is_ascii_;
 };
 
+// Byte length of the white-space character (is_unicode_space) that starts at
+// `offset`, or 0 when another character stands there. Reads only complete,
+// well-formed sequences, so any bytes are safe to scan.
+std::size_t white_space_length(std::string_view text, std::size_t offset);
+
+// Appends `text` trimmed, with every inner run of white space replaced by one
+// space (U+0020).
+void append_collapsed_white_space(std::string& out, std::string_view text);
+
 // Number of code points; the first `count` code points.
 std::size_t code_point_count(std::string_view text);
 std::string_view first_code_points(std::string_view text, std::size_t count);
 
-// Decodes one code point at `offset` (valid UTF-8 assumed), advancing it.
+// Decodes one code point at `offset` (valid UTF-8 assumed), advancing it; a
+// sequence cut off by the end of `text` advances it to the end.
 char32_t next_code_point(std::string_view text, std::size_t& offset);
 void append_code_point(std::string& out, char32_t code_point);
 

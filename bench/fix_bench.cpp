@@ -1,0 +1,162 @@
+// The fix merge through POST /api/fix beside GNU diff on the same pair of
+// files, in one run. Run by bench/fix_bench.sh, which starts the server.
+//
+// Each pair is the first N lines of a corpus of real source files and a copy
+// with about 1% of its lines changed: edited, deleted, inserted and moved
+// (a three-line block taken out and put back elsewhere), spread evenly.
+// "brace-heavy" pairs add many blank and lone-brace lines to the corpus: the
+// texts that would make the comparison quadratic without popular lines.
+//
+// Usage: fix_bench SERVER_ADDRESS CORPUS_FILE WORK_DIR
+#include <httplib.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <nlohmann/json.hpp>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/services/code_fix.h"
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using Lines = std::vector<std::string>;
+
+Lines read_lines(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    Lines lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+std::string joined(const Lines& lines) {
+    std::string text;
+    for (const std::string& line : lines) text += line + "\n";
+    return text;
+}
+
+// The corpus with a blank line after every third line and a lone closing
+// brace after every fifth: more than a third of the lines are blank or braces.
+Lines brace_heavy(const Lines& corpus, std::size_t size) {
+    Lines lines;
+    for (std::size_t k = 0; lines.size() < size; ++k) {
+        lines.push_back(corpus[k % corpus.size()]);
+        if (k % 3 == 2) lines.push_back("");
+        if (k % 5 == 4) lines.push_back(k % 2 == 0 ? "    }" : "}");
+    }
+    lines.resize(size);
+    return lines;
+}
+
+// About `percent` of the lines changed by the four kinds of change in turn.
+Lines changed_copy(Lines lines, double percent, std::uint32_t seed) {
+    std::mt19937 random(seed);
+    const std::size_t changes = std::max<std::size_t>(4, static_cast<std::size_t>(lines.size() * percent / 100));
+    for (std::size_t c = 0; c < changes; ++c) {
+        const std::size_t at = std::uniform_int_distribution<std::size_t>(0, lines.size() - 4)(random);
+        switch (c % 4) {
+            case 0: lines[at] += " // changed " + std::to_string(c); break;
+            case 1: lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(at)); break;
+            case 2: lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at), "    added_call(" + std::to_string(c) + ");"); break;
+            default: {
+                Lines block(lines.begin() + static_cast<std::ptrdiff_t>(at), lines.begin() + static_cast<std::ptrdiff_t>(at + 3));
+                lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(at), lines.begin() + static_cast<std::ptrdiff_t>(at + 3));
+                const std::size_t to = std::uniform_int_distribution<std::size_t>(0, lines.size())(random);
+                lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(to), block.begin(), block.end());
+            }
+        }
+    }
+    return lines;
+}
+
+template <typename Work>
+double median_ms(int repeats, Work&& work) {
+    work();  // warm-up
+    std::vector<double> times;
+    for (int r = 0; r < repeats; ++r) {
+        auto start = Clock::now();
+        work();
+        times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+void run_diff(const std::string& a, const std::string& b) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    std::string program = "diff";
+    std::vector<char*> argv = {program.data(), const_cast<char*>(a.c_str()), const_cast<char*>(b.c_str()), nullptr};
+    pid_t pid;
+    if (posix_spawnp(&pid, "diff", &actions, nullptr, argv.data(), environ) != 0) {
+        std::perror("diff");
+        std::exit(1);
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    waitpid(pid, &status, 0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 4) {
+        std::cerr << "usage: fix_bench SERVER_ADDRESS CORPUS_FILE WORK_DIR\n";
+        return 2;
+    }
+    // The address the server prints: "http://127.0.0.1:PORT/".
+    const std::string address = argv[1];
+    httplib::Client client("127.0.0.1", std::stoi(address.substr(address.rfind(':') + 1)));
+    client.set_read_timeout(600, 0);
+    const Lines corpus = read_lines(argv[2]);
+    const std::filesystem::path work = argv[3];
+
+    std::printf("%-12s %8s %8s %12s %10s %10s %8s\n", "kind", "lines", "changes", "endpoint ms", "merge ms",
+                "diff ms", "ratio");
+    for (const char* kind : {"source", "brace-heavy"}) {
+        for (std::size_t size : {1000, 10000, 100000}) {
+            const bool heavy = std::string(kind) == "brace-heavy";
+            const Lines original = heavy ? brace_heavy(corpus, size) : Lines(corpus.begin(), corpus.begin() + size);
+            const Lines ai = changed_copy(original, 1.0, 1234);
+            const std::string original_text = joined(original), ai_text = joined(ai);
+            const std::string a_path = (work / (std::string(kind) + "-" + std::to_string(size) + ".orig.cpp")).string();
+            const std::string b_path = (work / (std::string(kind) + "-" + std::to_string(size) + ".ai.cpp")).string();
+            std::ofstream(a_path, std::ios::binary) << original_text;
+            std::ofstream(b_path, std::ios::binary) << ai_text;
+            const std::string body = nlohmann::json{{"filepath", "bench.cpp"}, {"original_code", original_text},
+                                                    {"ai_code", ai_text}, {"fix_mode", "safe"}}.dump();
+            const int repeats = size >= 100000 ? 7 : size >= 10000 ? 15 : 41;
+
+            const double endpoint = median_ms(repeats, [&] {
+                auto res = client.Post("/api/fix", body, "application/json");
+                if (!res || res->status != 200) {
+                    std::cerr << "POST /api/fix failed: "
+                              << (res ? std::to_string(res->status) + " " + res->body : httplib::to_string(res.error()))
+                              << "\n";
+                    std::exit(1);
+                }
+            });
+            const double merge = median_ms(repeats, [&] {
+                volatile std::size_t n = orindel::process_code_fix(original_text, ai_text, "safe", "bench.cpp").size();
+                (void)n;
+            });
+            const double diff = median_ms(repeats, [&] { run_diff(a_path, b_path); });
+            std::printf("%-12s %8zu %8zu %12.2f %10.2f %10.2f %7.2fx\n", kind, size, size / 100, endpoint, merge, diff,
+                        endpoint / diff);
+            std::fflush(stdout);
+        }
+    }
+    return 0;
+}
