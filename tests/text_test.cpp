@@ -41,27 +41,6 @@ TEST(Text, LineEnds) {
     EXPECT_EQ(to_native_line_ends("\r", SystemName::Windows), "\r");
 }
 
-TEST(Text, SplitLinesBreaksWhereUnicodeLineBoundariesAre) {
-    using Lines = std::vector<std::string_view>;
-    struct Case {
-        std::string text;
-        Lines lines;
-    } cases[] = {
-        {"", {}},
-        {"\n", {""}},
-        {"a", {"a"}},
-        {"a\n", {"a"}},
-        {"a\n\n", {"a", ""}},
-        {"a\r\nb\rc\n", {"a", "b", "c"}},
-        {"a\n\rb", {"a", "", "b"}},  // LF CR is two breaks
-        {"a\vb\fc\x1c" "d\x1d" "e\x1e" "f", {"a", "b", "c", "d", "e", "f"}},
-        {"a\xC2\x85" "b\xE2\x80\xA8" "c\xE2\x80\xA9", {"a", "b", "c"}},
-        {"a\x1f" "b\tc\xC2\xA0" "d", {"a\x1f" "b\tc\xC2\xA0" "d"}},  // not breaks
-        {"日本\n語", {"日本", "語"}},
-    };
-    for (const Case& c : cases) EXPECT_EQ(split_lines(c.text), c.lines) << c.text;
-}
-
 TEST(Text, TrimAndLower) {
     EXPECT_EQ(trim("\xE3\x80\x80 \t x y\xC2\xA0\n"), "x y");
     EXPECT_EQ(trim("\xE2\x80\x8Bx"), "\xE2\x80\x8Bx");  // zero width space is not white space
@@ -183,6 +162,10 @@ TEST(Text, SplitLinesAtEveryLineBreak) {
         {"a\xC2\x85" "b\xE2\x80\xA8" "c\xE2\x80\xA9" "d", {"a", "b", "c", "d"}},
         {"a\x1f" "b\xE2\x80\xA6" "c\xC2\xA0" "d", {"a\x1f" "b\xE2\x80\xA6" "c\xC2\xA0" "d"}},  // US, ellipsis, NBSP
         {"\xE2\x80", {"\xE2\x80"}},  // a cut-off sequence is no break
+        {"a\r\nb\rc\n", {"a", "b", "c"}},
+        {"a\n\rb", {"a", "", "b"}},  // LF CR is two breaks
+        {"a\x1f" "b\tc\xC2\xA0" "d", {"a\x1f" "b\tc\xC2\xA0" "d"}},  // not breaks
+        {"日本\n語", {"日本", "語"}},
     };
     for (const Case& c : cases) EXPECT_EQ(split_lines(c.text), c.lines) << testing::PrintToString(c.text);
 }
