@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "support/server_process.h"
+#include "support/workspace_server.h"
 #include "support/temp_dir.h"
 
 namespace orindel {
@@ -200,6 +201,18 @@ TEST_F(ServiceApiTest, APathTheSystemCannotRepresentEndsAsTheFrames500) {
     auto missing = client.Get("/api/load");
     ASSERT_TRUE(missing);
     EXPECT_EQ(missing->status, 422);
+}
+
+// A path below a folder the service's user may not open counts as missing.
+TEST(PathCheckAsAnotherUser, BelowAClosedFolderIsNotFound) {
+    if (geteuid() != 0) GTEST_SKIP() << "starting the service as another user needs root";
+    test::WorkspaceServer workspace(test::as_user_nobody());
+    write_file(workspace / "closed/inner.txt", "x");
+    fs::permissions(workspace / "closed", fs::perms::owner_all);
+    auto res = workspace.client().Get("/api/load?filepath=closed/inner.txt");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 404);
+    EXPECT_EQ(json::parse(res->body), (json{{"detail", "対象のファイルまたはフォルダが見つかりません。"}}));
 }
 
 // Packaged runs: the executable's folder is the program's folder and holds
