@@ -1,20 +1,22 @@
 #include "app/endpoints/pages.h"
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
+#include <system_error>
 
 #include "app/locations.h"
+#include "app/platform/files.h"
 
 namespace orindel {
 
 void read_root(const httplib::Request&, httplib::Response& res) {
-    std::filesystem::path index = std::filesystem::path(STATIC_DIR) / "index.html";
-    std::ifstream file(index, std::ios::binary);
-    if (!file || std::filesystem::is_directory(index))
-        throw std::runtime_error("File at path " + index.string() + " does not exist.");
-    std::string page((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::string index = (std::filesystem::path(STATIC_DIR) / "index.html").string();
+    std::string page;
+    try {
+        page = files::read_file_bytes(index);
+    } catch (const std::system_error&) {
+        throw std::runtime_error("File at path " + index + " does not exist.");
+    }
     res.set_content(page, "text/html; charset=utf-8");
 }
 

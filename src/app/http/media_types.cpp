@@ -3,6 +3,8 @@
 #include <array>
 #include <utility>
 
+#include "app/platform/text.h"
+
 namespace orindel {
 
 namespace {
@@ -57,9 +59,7 @@ std::optional<std::string> media_type_for(std::string_view file_name) {
     size_t dot = file_name.rfind('.');
     size_t slash = file_name.find_last_of("/\\");
     if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash)) return std::nullopt;
-    std::string extension(file_name.substr(dot));
-    for (char& c : extension)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    std::string extension = text::ascii_lower(file_name.substr(dot));
     for (const auto& [suffix, type] : MEDIA_TYPES)
         if (extension == suffix) return std::string(type);
     return std::nullopt;

@@ -30,7 +30,6 @@ public:
     // Serves `folder` under "/static"; throws StartupFailure when it is not a
     // folder.
     void mount_static(const std::string& folder);
-    const StaticFolder& static_folder() const { return static_; }
 
     // Binds 127.0.0.1:port (0 picks a free one). Returns the bound port, or -1.
     int bind(int port);

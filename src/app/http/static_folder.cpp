@@ -2,13 +2,12 @@
 
 #include <sys/stat.h>
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <system_error>
 
 #include "app/http/http_error.h"
 #include "app/http/media_types.h"
 #include "app/paths.h"
+#include "app/platform/files.h"
 
 namespace orindel {
 
@@ -47,9 +46,12 @@ void StaticFolder::serve(std::string_view relative, const httplib::Request& req,
         res.status = 304;
         return;
     }
-    std::ifstream file(target, std::ios::binary);
-    if (!file) throw HttpError(404, "Not Found");
-    std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::string bytes;
+    try {
+        bytes = files::read_file_bytes(target);
+    } catch (const std::system_error&) {
+        throw HttpError(404, "Not Found");
+    }
     res.status = 200;
     res.set_content(std::move(bytes), content_type_for(target).c_str());
 }

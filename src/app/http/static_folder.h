@@ -13,8 +13,6 @@ public:
     StaticFolder() = default;
     explicit StaticFolder(std::string folder) : folder_(std::move(folder)) {}
 
-    const std::string& folder() const { return folder_; }
-
     // Answers the file at `relative` below the folder, or throws HttpError
     // 404 "Not Found" for a missing file, a folder or a path that leaves it.
     void serve(std::string_view relative, const httplib::Request& req, httplib::Response& res) const;

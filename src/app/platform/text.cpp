@@ -58,16 +58,14 @@ std::size_t valid_sequence_length(std::string_view bytes, std::size_t i, Utf8Err
     return need;
 }
 
-char ascii_lower_char(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
-
 bool contains_ascii_ignoring_case(std::string_view line, std::string_view lowered_needle) {
     if (lowered_needle.size() > line.size()) return false;
     const char first = lowered_needle[0];
     const std::size_t last_start = line.size() - lowered_needle.size();
     for (std::size_t i = 0; i <= last_start; ++i) {
-        if (ascii_lower_char(line[i]) != first) continue;
+        if (ascii_lower(line[i]) != first) continue;
         std::size_t k = 1;
-        while (k < lowered_needle.size() && ascii_lower_char(line[i + k]) == lowered_needle[k]) ++k;
+        while (k < lowered_needle.size() && ascii_lower(line[i + k]) == lowered_needle[k]) ++k;
         if (k == lowered_needle.size()) return true;
     }
     return false;
@@ -424,8 +422,7 @@ std::string lower(std::string_view text) {
 
 std::string ascii_lower(std::string_view text) {
     std::string out(text);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    for (char& c : out) c = ascii_lower(c);
     return out;
 }
 

@@ -64,7 +64,9 @@ std::string_view trim_end(std::string_view text);
 // text takes a fast path. Invalid UTF-8 is replaced first.
 std::string lower(std::string_view text);
 
-// Only A-Z lower-cased: for protocol words (media types, header values).
+// Only A-Z lower-cased: for protocol words (media types, header values),
+// suffixes and byte-wise keyword comparison.
+inline char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
 std::string ascii_lower(std::string_view text);
 // ---- Searching lines for a keyword ---------------------------------------
 

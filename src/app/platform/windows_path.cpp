@@ -12,13 +12,6 @@ bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')
 
 char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
-bool same_drive(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (upper(a[i]) != upper(b[i]) && !(is_separator(a[i]) && is_separator(b[i]))) return false;
-    return true;
-}
-
 // Folds "." and ".." and separators of the part after the drive.
 std::string normalise(std::string_view drive, std::string_view rest) {
     bool rooted = !rest.empty() && is_separator(rest.front());
@@ -48,6 +41,13 @@ std::string normalise(std::string_view drive, std::string_view rest) {
 }
 
 }  // namespace
+
+bool same_drive(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (upper(a[i]) != upper(b[i]) && !(is_separator(a[i]) && is_separator(b[i]))) return false;
+    return true;
+}
 
 std::string_view drive_of(std::string_view path) {
     if (path.size() >= 2 && is_letter(path[0]) && path[1] == ':') return path.substr(0, 2);

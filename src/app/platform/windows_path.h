@@ -11,6 +11,9 @@ namespace orindel::windows_path {
 // "C:" or "\\server\share" at the start of `path` ("" when none).
 std::string_view drive_of(std::string_view path);
 
+// Whether two drives are the same: letters in any case, either separator.
+bool same_drive(std::string_view a, std::string_view b);
+
 // Both a drive (or share) and a root: C:\work, C:/work, \\server\share\x.
 bool is_absolute(std::string_view path);
 

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "app/platform/text.h"
+
 namespace orindel {
 
 namespace {
@@ -33,15 +35,13 @@ constexpr std::array<std::uint32_t, 256> BYTE_FREQUENCY = {
     500, 500, 500, 500, 500, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,
 };
 
-char fold(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
-
 bool is_lower_letter(char c) { return c >= 'a' && c <= 'z'; }
 
 }  // namespace
 
 AnchorFinder::AnchorFinder(std::string_view bytes, bool fold_ascii_case) : bytes_(bytes), fold_(fold_ascii_case) {
     if (fold_)
-        for (char& c : bytes_) c = fold(c);
+        for (char& c : bytes_) c = text::ascii_lower(c);
     auto cost = [&](char c) {
         std::uint32_t frequency = BYTE_FREQUENCY[static_cast<unsigned char>(c)];
         if (fold_ && is_lower_letter(c)) frequency += BYTE_FREQUENCY[static_cast<unsigned char>(c - ('a' - 'A'))];
@@ -86,7 +86,7 @@ bool AnchorFinder::equal_at(std::size_t offset) const {
     const char* at = haystack_.data() + offset;
     if (!fold_) return std::memcmp(at, bytes_.data(), bytes_.size()) == 0;
     for (std::size_t i = 0; i < bytes_.size(); ++i)
-        if (fold(at[i]) != bytes_[i]) return false;
+        if (text::ascii_lower(at[i]) != bytes_[i]) return false;
     return true;
 }
 

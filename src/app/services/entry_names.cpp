@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "app/platform/windows_path.h"
+
 namespace orindel {
 
 namespace {
@@ -14,29 +16,8 @@ struct SplitPath {
 bool is_separator(SystemName system, char c) { return c == '/' || (system == SystemName::Windows && c == '\\'); }
 
 SplitPath split_drive(SystemName system, std::string_view path) {
-    if (system != SystemName::Windows) return {"", std::string(path)};
-    auto sep = [&](size_t i) { return i < path.size() && is_separator(system, path[i]); };
-    if (sep(0) && sep(1) && !sep(2)) {
-        // A network share: the drive is \\server\share.
-        size_t server_end = 2;
-        while (server_end < path.size() && !sep(server_end)) ++server_end;
-        size_t share_end = server_end + 1;
-        while (share_end < path.size() && !sep(share_end)) ++share_end;
-        if (server_end < path.size()) return {std::string(path.substr(0, share_end)), std::string(path.substr(share_end))};
-    }
-    if (path.size() >= 2 && path[1] == ':') return {std::string(path.substr(0, 2)), std::string(path.substr(2))};
-    return {"", std::string(path)};
-}
-
-bool same_drive(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-        if (x != y && !((x == '/' || x == '\\') && (y == '/' || y == '\\'))) return false;
-    }
-    return true;
+    std::string_view drive = system == SystemName::Windows ? windows_path::drive_of(path) : std::string_view();
+    return {std::string(drive), std::string(path.substr(drive.size()))};
 }
 
 // The system's path joining: an absolute second part replaces the first (on
@@ -50,7 +31,7 @@ SplitPath join(SystemName system, std::string_view folder, std::string_view name
         result.rest = added.rest;
         return result;
     }
-    if (!added.drive.empty() && !same_drive(added.drive, result.drive)) return added;
+    if (!added.drive.empty() && !windows_path::same_drive(added.drive, result.drive)) return added;
     if (!added.drive.empty()) result.drive = added.drive;
     if (!result.rest.empty() && !is_separator(system, result.rest.back())) result.rest.push_back('/');
     result.rest += added.rest;

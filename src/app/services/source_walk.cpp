@@ -36,9 +36,8 @@ std::string join(std::string_view folder, std::string_view name) {
 bool ascii_ends_with_ignoring_case(std::string_view name, std::string_view lowered_suffix) {
     if (name.size() < lowered_suffix.size()) return false;
     std::string_view tail = name.substr(name.size() - lowered_suffix.size());
-    return std::equal(tail.begin(), tail.end(), lowered_suffix.begin(), [](char a, char b) {
-        return (a >= 'A' && a <= 'Z' ? static_cast<char>(a + ('a' - 'A')) : a) == b;
-    });
+    return std::equal(tail.begin(), tail.end(), lowered_suffix.begin(),
+                      [](char a, char b) { return text::ascii_lower(a) == b; });
 }
 
 bool is_skipped(std::string_view name, const SourceWalkRules& rules) {
