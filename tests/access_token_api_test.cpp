@@ -93,7 +93,8 @@ TEST_F(AccessTokenApi, TheStartAddressSetsTheCookieAndDropsTheToken) {
         std::string target, location;
     } cases[] = {
         {"/?token=" + server->token(), "/"},
-        {"/static/grep.html?keyword=a%20b&token=" + server->token() + "&x=1", "/static/grep.html?keyword=a%20b&x=1"},
+        // httplib's client shows the Location decoded.
+        {"/static/grep.html?keyword=a%20b&token=" + server->token() + "&x=1", "/static/grep.html?keyword=a b&x=1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.target);

@@ -32,40 +32,46 @@ TEST(AccessToken, SameSecret) {
 
 TEST(AccessToken, WhichRequestsPass) {
     using Kind = TokenDecision::Kind;
-    using V = std::vector<std::string_view>;
+    using Texts = std::vector<std::string>;
+    using Query = std::vector<std::pair<std::string, std::string>>;
     const std::string cookie = "orindel_token_4000=" + TOKEN;
     const std::string bearer = "Bearer " + TOKEN;
-    const std::string in_query = "token=" + TOKEN;
     struct Case {
-        std::string name, method, path, target;
-        V authorization, cookie;
+        std::string name, method, path;
+        Query query;
+        Texts authorization, cookie;
         Kind kind;
         std::string location;
     } cases[] = {
-        {"nothing", "GET", "/api/init_state", "/api/init_state", {}, {}, Kind::Refuse, ""},
-        {"header", "GET", "/api/init_state", "/api/init_state", {bearer}, {}, Kind::Pass, ""},
-        {"header, scheme in other case", "POST", "/api/save", "/api/save", {"bearer " + TOKEN}, {}, Kind::Pass, ""},
-        {"header, wrong token", "GET", "/api/init_state", "/api/init_state", {"Bearer " + SAME_LENGTH_WRONG}, {}, Kind::Refuse, ""},
-        {"header, other scheme", "GET", "/api/init_state", "/api/init_state", {"Basic " + TOKEN}, {}, Kind::Refuse, ""},
-        {"cookie", "GET", "/", "/", {}, {cookie}, Kind::Pass, ""},
-        {"cookie among others", "GET", "/static/grep.html", "/static/grep.html", {}, {"a=1; " + cookie + "; b=2"}, Kind::Pass, ""},
-        {"cookie of another port", "GET", "/", "/", {}, {"orindel_token_4001=" + TOKEN}, Kind::Refuse, ""},
-        {"cookie, wrong token", "GET", "/", "/", {}, {"orindel_token_4000=" + SAME_LENGTH_WRONG}, Kind::Refuse, ""},
-        {"query on the start page", "GET", "/", "/?" + in_query, {}, {}, Kind::Redirect, "/"},
-        {"query, other parameters kept", "GET", "/static/grep.html", "/static/grep.html?a=1&" + in_query + "&b=x%20y",
-         {}, {}, Kind::Redirect, "/static/grep.html?a=1&b=x%20y"},
-        {"query, wrong token", "GET", "/", "/?token=" + SAME_LENGTH_WRONG, {}, {cookie}, Kind::Refuse, ""},
-        {"query, twice with one wrong", "GET", "/", "/?" + in_query + "&token=x", {}, {}, Kind::Refuse, ""},
-        {"query on an endpoint", "GET", "/api/init_state", "/api/init_state?" + in_query, {}, {}, Kind::Refuse, ""},
-        {"query in a POST", "POST", "/", "/?" + in_query, {}, {}, Kind::Refuse, ""},
+        {"nothing", "GET", "/api/init_state", {}, {}, {}, Kind::Refuse, ""},
+        {"header", "GET", "/api/init_state", {}, {bearer}, {}, Kind::Pass, ""},
+        {"header, scheme in other case", "POST", "/api/save", {}, {"bearer " + TOKEN}, {}, Kind::Pass, ""},
+        {"header, wrong token", "GET", "/api/init_state", {}, {"Bearer " + SAME_LENGTH_WRONG}, {}, Kind::Refuse, ""},
+        {"header, other scheme", "GET", "/api/init_state", {}, {"Basic " + TOKEN}, {}, Kind::Refuse, ""},
+        {"cookie", "GET", "/", {}, {}, {cookie}, Kind::Pass, ""},
+        {"cookie among others", "GET", "/static/grep.html", {}, {}, {"a=1; " + cookie + "; b=2"}, Kind::Pass, ""},
+        {"cookie of another port", "GET", "/", {}, {}, {"orindel_token_4001=" + TOKEN}, Kind::Refuse, ""},
+        {"cookie, wrong token", "GET", "/", {}, {}, {"orindel_token_4000=" + SAME_LENGTH_WRONG}, Kind::Refuse, ""},
+        {"query on the start page", "GET", "/", {{"token", TOKEN}}, {}, {}, Kind::Redirect, "/"},
+        {"query, other parameters kept", "GET", "/static/grep.html", {{"a", "1"}, {"token", TOKEN}, {"b", "x y&z"}},
+         {}, {}, Kind::Redirect, "/static/grep.html?a=1&b=x%20y%26z"},
+        {"query, wrong token", "GET", "/", {{"token", SAME_LENGTH_WRONG}}, {}, {cookie}, Kind::Refuse, ""},
+        {"query, twice with one wrong", "GET", "/", {{"token", TOKEN}, {"token", "x"}}, {}, {}, Kind::Refuse, ""},
+        {"query on an endpoint", "GET", "/api/init_state", {{"token", TOKEN}}, {}, {}, Kind::Refuse, ""},
+        {"query in a POST", "POST", "/", {{"token", TOKEN}}, {}, {}, Kind::Refuse, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TokenDecision decision = check_token({c.method, c.path, c.target, c.authorization, c.cookie, 4000}, TOKEN);
+        TokenInput input{c.method, c.path, {}, {}, {}, 4000};
+        for (const auto& [name, value] : c.query) input.query.emplace_back(name, value);
+        for (const std::string& header : c.authorization) input.authorization.emplace_back(header);
+        for (const std::string& header : c.cookie) input.cookie.emplace_back(header);
+        TokenDecision decision = check_token(input, TOKEN);
         EXPECT_EQ(decision.kind, c.kind);
         EXPECT_EQ(decision.location, c.location);
-        if (c.kind == Kind::Redirect)
+        if (c.kind == Kind::Redirect) {
             EXPECT_EQ(decision.set_cookie, "orindel_token_4000=" + TOKEN + "; HttpOnly; SameSite=Strict; Path=/");
+        }
     }
 }
 

@@ -42,6 +42,24 @@ bool cookie_matches(std::string_view header, std::string_view name, std::string_
     return matched;
 }
 
+// Every byte but the unreserved ones (and "/" in a path) as %XX.
+std::string percent_encoded(std::string_view text, bool is_path) {
+    static constexpr char hex[] = "0123456789ABCDEF";
+    std::string out;
+    for (char c : text) {
+        unsigned char byte = static_cast<unsigned char>(c);
+        bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        if (alnum || c == '-' || c == '_' || c == '.' || c == '~' || (is_path && c == '/')) {
+            out.push_back(c);
+        } else {
+            out.push_back('%');
+            out.push_back(hex[byte >> 4]);
+            out.push_back(hex[byte & 15]);
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 std::string make_access_token() {
@@ -83,35 +101,25 @@ std::string token_cookie_name(int port) { return "orindel_token_" + std::to_stri
 
 TokenDecision check_token(const TokenInput& input, std::string_view token) {
     TokenDecision decision;
-    size_t question = input.target.find('?');
-    if (input.method == "GET" && is_page_path(input.path) && question != std::string_view::npos) {
-        std::string_view query = input.target.substr(question + 1);
-        std::string kept;
-        bool has_token = false;
-        bool all_right = true;
-        while (true) {
-            size_t end = query.find('&');
-            std::string_view item = query.substr(0, end);
-            std::string_view name = item.substr(0, item.find('='));
-            if (name == "token") {
-                has_token = true;
-                size_t eq = item.find('=');
-                all_right &= eq != std::string_view::npos && same_secret(item.substr(eq + 1), token);
-            } else if (!item.empty()) {
-                if (!kept.empty()) kept.push_back('&');
-                kept.append(item);
-            }
-            if (end == std::string_view::npos) break;
-            query.remove_prefix(end + 1);
+    bool has_token = false;
+    bool all_right = true;
+    std::string kept;
+    for (const auto& [name, value] : input.query) {
+        if (name == "token") {
+            has_token = true;
+            all_right &= same_secret(value, token);
+            continue;
         }
-        if (has_token) {
-            if (!all_right) return decision;
-            decision.kind = TokenDecision::Kind::Redirect;
-            decision.location = std::string(input.target.substr(0, question)) + (kept.empty() ? "" : "?" + kept);
-            decision.set_cookie = token_cookie_name(input.port) + "=" + std::string(token) +
-                                  "; HttpOnly; SameSite=Strict; Path=/";
-            return decision;
-        }
+        kept += kept.empty() ? "?" : "&";
+        kept += percent_encoded(name, false) + "=" + percent_encoded(value, false);
+    }
+    if (has_token && input.method == "GET" && is_page_path(input.path)) {
+        if (!all_right) return decision;
+        decision.kind = TokenDecision::Kind::Redirect;
+        decision.location = percent_encoded(input.path, true) + kept;
+        decision.set_cookie = token_cookie_name(input.port) + "=" + std::string(token) +
+                              "; HttpOnly; SameSite=Strict; Path=/";
+        return decision;
     }
     bool passed = false;
     for (std::string_view header : input.authorization) passed |= bearer_matches(header, token);

@@ -26,8 +26,9 @@ std::string token_cookie_name(int port);
 
 struct TokenInput {
     std::string_view method;
-    std::string_view path;    // without the query
-    std::string_view target;  // as sent: path and raw query
+    std::string_view path;  // decoded, without the query
+    // The decoded query parameters, in their order.
+    std::vector<std::pair<std::string_view, std::string_view>> query;
     std::vector<std::string_view> authorization;  // every such header
     std::vector<std::string_view> cookie;         // every Cookie header
     int port = 0;
@@ -35,7 +36,7 @@ struct TokenInput {
 
 struct TokenDecision {
     enum class Kind { Pass, Refuse, Redirect } kind = Kind::Refuse;
-    std::string location;    // Redirect: the address without the token
+    std::string location;    // Redirect: the address without the token, encoded
     std::string set_cookie;  // Redirect: the Set-Cookie value
 };
 

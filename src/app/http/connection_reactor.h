@@ -38,6 +38,7 @@ public:
     // Binds 127.0.0.1:port (0 lets the system pick) and listens; returns the
     // port, or -1.
     int bind(int port);
+    int listen_fd() const { return listen_fd_; }
     // Watches the socket until stop(); false when it was never bound.
     bool run(const Ready& ready);
     // Ends run() soon; callable from any thread.

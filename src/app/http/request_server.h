@@ -9,6 +9,12 @@ namespace orindel {
 
 class RequestServer : public httplib::Server {
 public:
+    // httplib ends streamed answers early once its listening socket is
+    // closed, which it learns from this field: the service's own listening
+    // socket stands in while the service runs.
+    void set_serving_socket(int fd) { svr_sock_ = fd; }
+    void clear_serving_socket() { svr_sock_ = INVALID_SOCKET; }
+
     // Reads one request from `stream` and writes its answer. False when no
     // request could be read or the answer could not be written;
     // `client_closes` is set when the request asked to close the connection.

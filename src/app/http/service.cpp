@@ -104,6 +104,7 @@ int Service::bind(int port) {
 
 bool Service::listen() {
     if (!workers_) workers_ = std::make_unique<httplib::ThreadPool>(WORKER_THREADS);
+    server_.set_serving_socket(reactor_.listen_fd());
     return reactor_.run([this](std::unique_ptr<Connection> connection) {
         // The pool takes copyable tasks; the task owns the connection.
         Connection* handed = connection.release();
@@ -111,7 +112,10 @@ bool Service::listen() {
     });
 }
 
-void Service::stop() { reactor_.stop(); }
+void Service::stop() {
+    server_.clear_serving_socket();
+    reactor_.stop();
+}
 
 // Answers the requests whose heads are at hand, then gives a connection that
 // stays open back to the reactor.
@@ -145,9 +149,10 @@ httplib::Server::HandlerResponse Service::guard(const httplib::Request& req,
                      header_values(req, "Sec-Fetch-Site"), port_.load()};
     if (std::optional<std::string> refusal = guard_refusal(input)) return refuse(*refusal);
 
-    TokenDecision token = check_token({req.method, req.path, req.target, header_values(req, "Authorization"),
-                                       header_values(req, "Cookie"), port_.load()},
-                                      access_token_);
+    std::vector<std::pair<std::string_view, std::string_view>> query(req.params.begin(), req.params.end());
+    TokenDecision token = check_token(
+        {req.method, req.path, query, header_values(req, "Authorization"), header_values(req, "Cookie"), port_.load()},
+        access_token_);
     switch (token.kind) {
         case TokenDecision::Kind::Pass:
             return httplib::Server::HandlerResponse::Unhandled;
