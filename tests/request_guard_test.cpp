@@ -55,5 +55,14 @@ TEST(RequestGuard, OnlyTheProgramsOwnAddressAndOrigin) {
     }
 }
 
+TEST(RequestGuard, EmptyFieldsInTheRawHead) {
+    const std::string head = "GET / HTTP/1.1\r\nHost: 127.0.0.1:4000\r\norigin:  \r\nX-Origin:\r\n\r\nOrigin:";
+    EXPECT_TRUE(head_has_empty_field(head, "Origin"));
+    EXPECT_FALSE(head_has_empty_field(head, "Host"));
+    EXPECT_FALSE(head_has_empty_field(head, "Sec-Fetch-Site"));
+    EXPECT_FALSE(head_has_empty_field("GET / HTTP/1.1\r\nOrigin: http://127.0.0.1:4000\r\n\r\n", "Origin"));
+    EXPECT_TRUE(head_has_empty_field("GET / HTTP/1.1\r\nSec-Fetch-Site:\r\n\r\n", "sec-fetch-site"));
+}
+
 }  // namespace
 }  // namespace orindel

@@ -132,6 +132,7 @@ TEST_F(ServiceApiTest, RequestsFromOtherSitesAreRefused) {
         // A page on another port of 127.0.0.1 is the same site.
         {{{"Sec-Fetch-Site", "same-site"}}, 403},
         {{{"Origin", ""}}, 403},
+        {{{"Sec-Fetch-Site", ""}}, 403},
         {{{"Origin", "http://" + own}, {"Origin", "http://evil.example"}}, 403},
         {{{"Sec-Fetch-Site", "same-origin"}, {"Sec-Fetch-Site", "cross-site"}}, 403},
         {{{"Host", own}, {"Host", "evil.example"}}, 403},

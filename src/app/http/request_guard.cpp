@@ -32,4 +32,24 @@ std::optional<std::string> guard_refusal(const GuardInput& input) {
     return std::nullopt;
 }
 
+bool head_has_empty_field(std::string_view head, std::string_view name) {
+    size_t end = head.find("\r\n\r\n");
+    if (end != std::string_view::npos) head = head.substr(0, end + 2);
+    std::string wanted = text::ascii_lower(name);
+    size_t line_start = head.find('\n');  // after the request line
+    while (line_start != std::string_view::npos && line_start + 1 < head.size()) {
+        size_t line_end = head.find('\n', line_start + 1);
+        std::string_view line = head.substr(line_start + 1, line_end == std::string_view::npos
+                                                                ? std::string_view::npos
+                                                                : line_end - line_start - 1);
+        size_t colon = line.find(':');
+        if (colon != std::string_view::npos && text::ascii_lower(line.substr(0, colon)) == wanted) {
+            std::string_view value = line.substr(colon + 1);
+            if (value.find_first_not_of(" \t\r") == std::string_view::npos) return true;
+        }
+        line_start = line_end;
+    }
+    return false;
+}
+
 }  // namespace orindel

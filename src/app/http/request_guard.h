@@ -24,4 +24,9 @@ struct GuardInput {
 // The detail text of the 403 answer, or nothing when the request may pass.
 std::optional<std::string> guard_refusal(const GuardInput& input);
 
+// True when the raw request head holds a field `name` (any case) with an
+// empty value. httplib drops such fields while parsing, but an empty Origin
+// must be refused, not taken as absent.
+bool head_has_empty_field(std::string_view head, std::string_view name);
+
 }  // namespace orindel

@@ -51,6 +51,12 @@ std::vector<std::string_view> header_values(const httplib::Request& req, const c
     return values;
 }
 
+// Fields of the request head being answered on this worker that were sent
+// empty (httplib drops them while parsing); set before each request.
+thread_local std::vector<std::string_view> empty_guard_fields;
+
+const char* const GUARD_FIELDS[] = {"Host", "Origin", "Sec-Fetch-Site"};
+
 bool is_static_path(const std::string& path) {
     return path == "/static" || path.starts_with("/static/");
 }
@@ -122,6 +128,9 @@ void Service::stop() {
 void Service::serve(std::unique_ptr<Connection> connection) {
     ConnectionStream stream(*connection, StreamTimeouts{});
     for (;;) {
+        empty_guard_fields.clear();
+        for (const char* field : GUARD_FIELDS)
+            if (head_has_empty_field(connection->unread(), field)) empty_guard_fields.emplace_back(field);
         bool client_closes = false;
         bool answered = server_.serve_one(stream, client_closes);
         bool sent = stream.end_answer();
@@ -147,6 +156,11 @@ httplib::Server::HandlerResponse Service::guard(const httplib::Request& req,
     };
     GuardInput input{header_values(req, "Host"), header_values(req, "Origin"),
                      header_values(req, "Sec-Fetch-Site"), port_.load()};
+    for (std::string_view field : empty_guard_fields) {
+        if (field == "Host") input.host.emplace_back();
+        if (field == "Origin") input.origin.emplace_back();
+        if (field == "Sec-Fetch-Site") input.sec_fetch_site.emplace_back();
+    }
     if (std::optional<std::string> refusal = guard_refusal(input)) return refuse(*refusal);
 
     std::vector<std::pair<std::string_view, std::string_view>> query(req.params.begin(), req.params.end());
