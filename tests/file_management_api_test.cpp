@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 
 #include "support/api_calls.h"
+#include "support/server_process.h"
+#include "support/temp_dir.h"
 #include "support/workspace_server.h"
 
 namespace orindel {
@@ -244,6 +248,96 @@ TEST(DeleteApi, TheBaseFolderAndRootsAreRefusedAndNothingIsRemoved) {
     fs::create_directory_symlink(ws.base(), ws / "proj/base-link");
     EXPECT_TRUE(is_success(delete_entry(client, "proj/base-link")));
     EXPECT_EQ(read_file(ws / "proj/a.txt"), "A");
+}
+
+// "link/." and "link/.." resolve to the link's target and that target's
+// parent; the request named the link, so neither folder may go or move.
+TEST(FileManagementApi, PathsWithDotComponentsAreRefusedAndNothingChanges) {
+    const std::string DOT_REFUSED = "パスに「.」や「..」を含めることはできません。対象を直接指定してください。";
+    WorkspaceServer ws;
+    auto client = ws.client();
+    write_file(ws / "data/keep/file.txt", "K");
+    write_file(ws / "data/beside.txt", "B");
+    fs::create_directories(ws / "proj");
+    fs::create_directory_symlink(ws / "data/keep", ws / "proj/link");
+    for (const std::string& filepath :
+         std::vector<std::string>{"proj/link/.", "proj/link/..", "proj/link/./", "proj/./link",
+                                  (ws / "proj/link/..").string(), (ws / "data/keep/../keep").string()}) {
+        SCOPED_TRACE(filepath);
+        EXPECT_TRUE(is_error(delete_entry(client, filepath), 400, DOT_REFUSED));
+        EXPECT_TRUE(is_error(rename_entry(client, filepath, "moved"), 400, DOT_REFUSED));
+        EXPECT_EQ(read_file(ws / "data/keep/file.txt"), "K");
+        EXPECT_EQ(read_file(ws / "data/beside.txt"), "B");
+        EXPECT_TRUE(fs::is_symlink(ws / "proj/link"));
+    }
+    // Names that only contain dots are ordinary names.
+    write_file(ws / "proj/..notes", "N");
+    write_file(ws / "proj/a.b", "AB");
+    EXPECT_TRUE(is_success(rename_entry(client, "proj/..notes", "notes")));
+    EXPECT_TRUE(is_success(delete_entry(client, "proj/a.b")));
+    EXPECT_EQ(read_file(ws / "proj/notes"), "N");
+}
+
+// The program's folder holds the program and config.ini; a folder holding it
+// or the base folder holds every project too.
+TEST(DeleteApi, TheProgramsFolderAndEveryFolderHoldingItAreRefused) {
+    const std::string REFUSED = "プログラムのフォルダや、それを含むフォルダは削除できません。";
+    test::TempDir outer;
+    // The base folder is one level down, so the folder above it is still
+    // inside this test's own temporary folder.
+    fs::create_directories(outer.path() / "base/tool");
+    fs::permissions(outer.path() / "base/tool", fs::perms::all);
+    test::ServerOptions options;
+    options.working_dir = outer.path() / "base/tool";
+    test::ServerProcess server(options);
+    auto client = server.client();
+    write_file(outer.path() / "base/tool/config.ini", "[gemini]\n");
+    write_file(outer.path() / "base/proj/a.txt", "A");
+    for (const std::string& filepath :
+         std::vector<std::string>{(outer.path() / "base/tool").string(), "tool", "tool/",
+                                  (outer.path() / "base/tool/").string(), outer.path().string()}) {
+        EXPECT_TRUE(is_error(delete_entry(client, filepath), 400, REFUSED)) << filepath;
+    }
+    EXPECT_TRUE(fs::exists(outer.path() / "base/tool/config.ini"));
+    EXPECT_EQ(read_file(outer.path() / "base/proj/a.txt"), "A");
+    // What lies inside the program's folder is not the folder itself.
+    write_file(outer.path() / "base/tool/scratch.txt", "S");
+    EXPECT_TRUE(is_success(delete_entry(client, "tool/scratch.txt")));
+    EXPECT_FALSE(fs::exists(outer.path() / "base/tool/scratch.txt"));
+}
+
+// The system would end such a name at the NUL and make a shorter one; the
+// request fails like any other path the system cannot represent.
+TEST(FileManagementApi, ANulInANameOrPathFailsAndChangesNothing) {
+    const std::string NUL_FAILURE = "サーバー内部エラー: embedded null byte";
+    WorkspaceServer ws;
+    auto client = ws.client();
+    write_file(ws / "proj/a.txt", "A");
+    fs::create_directories(ws / "proj/dir");
+    const std::string nul(1, '\0');
+    struct Case {
+        std::string what;
+        std::function<httplib::Result()> call;
+    } cases[] = {
+        {"create file", [&] { return create_entry(client, "proj", "c.txt" + nul + ".png", false); }},
+        {"create folder", [&] { return create_entry(client, "proj", "d" + nul + "x", true); }},
+        {"create base", [&] { return create_entry(client, "proj" + nul + "/dir", "e.txt", false); }},
+        {"rename new name", [&] { return rename_entry(client, "proj/a.txt", "zz" + nul + "evil"); }},
+        {"rename path", [&] { return rename_entry(client, "proj/a.txt" + nul + "x", "zz"); }},
+        {"delete", [&] { return delete_entry(client, "proj/dir" + nul + "/x"); }},
+        {"copy", [&] { return copy_entry(client, "proj/a.txt", "proj/dir" + nul + "x"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_TRUE(is_error(c.call(), 500, NUL_FAILURE));
+        EXPECT_EQ(read_file(ws / "proj/a.txt"), "A");
+        EXPECT_TRUE(fs::is_directory(ws / "proj/dir"));
+        EXPECT_TRUE(fs::is_empty(ws / "proj/dir"));
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(ws / "proj")) names.push_back(entry.path().filename());
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::string>{"a.txt", "dir"}));
+    }
 }
 
 TEST(DeleteApi, AFailedRemovalIsLoggedWithThePath) {

@@ -142,6 +142,29 @@ TEST(PathsUnreadable, BelowAFolderThatCannotBeOpenedCountsAsMissing) {
     EXPECT_THROW(verify_target_path((root / "closed/inner.txt").string()), HttpError);
 }
 
+TEST(PathText, DotComponentsAndContainment) {
+    struct DotCase {
+        std::string path;
+        bool has_dot;
+    } dot_cases[] = {
+        {".", true},         {"..", true},        {"link/.", true},   {"link/..", true},
+        {"link/./", true},   {"./a", true},       {"/a/../b", true},  {"a//./b", true},
+        {"", false},         {"/", false},        {"a.txt", false},   {"..hidden", false},
+        {"a/.../b", false},  {"a./b.", false},    {".env/x", false},  {"a//b/", false},
+    };
+    for (const DotCase& c : dot_cases) EXPECT_EQ(has_dot_component(c.path), c.has_dot) << "'" << c.path << "'";
+
+    struct InsideCase {
+        std::string path, folder;
+        bool inside;
+    } inside_cases[] = {
+        {"/a/b", "/a/b", true},   {"/a/b/c", "/a/b", true}, {"/a/b", "/a", true},   {"/a", "/", true},
+        {"/", "/", true},         {"/a/bc", "/a/b", false}, {"/a", "/a/b", false},  {"/x/b", "/a", false},
+    };
+    for (const InsideCase& c : inside_cases)
+        EXPECT_EQ(is_same_or_inside(c.path, c.folder), c.inside) << c.path << " in " << c.folder;
+}
+
 TEST(Locations, ParentOfARootIsTheRoot) {
     EXPECT_EQ(parent_folder("/"), "/");
     EXPECT_EQ(parent_folder("/work"), "/");

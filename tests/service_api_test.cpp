@@ -264,6 +264,13 @@ TEST_F(ServiceApiTest, APathTheSystemCannotRepresentEndsAsTheFrames500) {
     EXPECT_EQ(json::parse(res->body), (json{{"detail", "サーバー内部エラー: embedded null byte"}}));
     EXPECT_NE(server->error_log().find("[ERROR] Server Error on GET /api/load\n"), std::string::npos)
         << server->error_log();
+    // The review answers it the same way, before any settings or service are consulted.
+    auto review = client.Post("/api/review", json{{"target_path", std::string("a\0b", 3)}}.dump(), "application/json");
+    ASSERT_TRUE(review);
+    EXPECT_EQ(review->status, 500);
+    EXPECT_EQ(json::parse(review->body), (json{{"detail", "サーバー内部エラー: embedded null byte"}}));
+    EXPECT_NE(server->error_log().find("[ERROR] Server Error on POST /api/review\n"), std::string::npos)
+        << server->error_log();
 
     // An empty path names the base folder, which is not a file.
     auto empty = client.Get("/api/load?filepath=");

@@ -15,11 +15,6 @@ namespace {
 
 constexpr int MAX_LINK_DEPTH = 40;
 
-void reject_unrepresentable(std::string_view path) {
-    if (path.find('\0') != std::string_view::npos)
-        throw std::invalid_argument("embedded null byte");
-}
-
 std::vector<std::string> split_components(std::string_view path) {
     std::vector<std::string> parts;
     size_t start = 0;
@@ -78,6 +73,11 @@ bool walk(std::string& resolved, const std::vector<std::string>& parts, int dept
 
 }  // namespace
 
+void reject_unrepresentable(std::string_view path) {
+    if (path.find('\0') != std::string_view::npos)
+        throw std::invalid_argument("embedded null byte");
+}
+
 std::string resolve_existing_links(std::string_view absolute_path) {
     reject_unrepresentable(absolute_path);
     std::string resolved = "/";
@@ -119,6 +119,24 @@ std::string verify_target_path(std::string_view path, PathCheck check) {
     if (check.must_be_dir && !S_ISDIR(info.st_mode))
         throw HttpError(400, "指定されたパスはディレクトリではありません。");
     return resolved;
+}
+
+bool has_dot_component(std::string_view path) {
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t end = path.find('/', start);
+        if (end == std::string_view::npos) end = path.size();
+        std::string_view part = path.substr(start, end - start);
+        if (part == "." || part == "..") return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+bool is_same_or_inside(std::string_view path, std::string_view folder) {
+    if (folder == "/") return !path.empty() && path.front() == '/';
+    if (path.substr(0, folder.size()) != folder) return false;
+    return path.size() == folder.size() || path[folder.size()] == '/';
 }
 
 std::string to_forward_slashes(std::string text) {

@@ -10,6 +10,12 @@
 
 namespace orindel {
 
+// Throws std::invalid_argument for a path or name the system cannot
+// represent: one holding a NUL character, which the system would take as the
+// end of the text. Every resolution below calls it; names that are joined to
+// a folder as text (a new entry's name) call it directly.
+void reject_unrepresentable(std::string_view path);
+
 // The resolved path: absolute, "." and ".." removed, repeated and trailing
 // separators removed, symbolic links along the path followed as far as it
 // exists. Throws std::invalid_argument for a path the system cannot represent
@@ -38,6 +44,15 @@ struct PathCheck {
 // get_safe_path plus the existence and kind tests, failing the request with
 // HttpError 404 / 400 (in that order of tests).
 std::string verify_target_path(std::string_view path, PathCheck check = {});
+
+// True when a "." or ".." stands as a whole component of the path's text
+// ("link/.", "a/../b"), before any resolution. Names that merely contain
+// dots ("..hidden", "a.txt") are ordinary components.
+bool has_dot_component(std::string_view path);
+
+// True when `path` is `folder` itself or lies below it; both are absolute
+// and normalised, so this compares components, not text prefixes.
+bool is_same_or_inside(std::string_view path, std::string_view folder);
 
 // Every backslash turned into "/" for paths that go into an answer.
 std::string to_forward_slashes(std::string text);

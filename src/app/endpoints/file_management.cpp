@@ -43,12 +43,28 @@ void refuse_base_or_root(const std::string& entry, const char* message) {
     if (entry == BASE_DIR || entry == "/") throw HttpError(400, message);
 }
 
+// "link/." and "link/.." resolve to the link's target and its parent, not to
+// the link the text names; such a path is refused rather than guessed at.
+void refuse_dot_components(const std::string& filepath) {
+    if (has_dot_component(filepath))
+        throw HttpError(400, "パスに「.」や「..」を含めることはできません。対象を直接指定してください。");
+}
+
+// Removing the program's own folder, or a folder holding it or BASE_DIR,
+// would take the program, its settings and every project with it.
+void refuse_program_folders(const std::string& entry) {
+    if (is_same_or_inside(TOOL_DIR, entry) || is_same_or_inside(BASE_DIR, entry))
+        throw HttpError(400, "プログラムのフォルダや、それを含むフォルダは削除できません。");
+}
+
 }  // namespace
 
 void api_rename_file(const httplib::Request& req, httplib::Response& res) {
     RenamePayload payload = body_as<RenamePayload>(req);
     std::string path = verify_target_path(payload.filepath);
     refuse_base_or_root(path, "ベースフォルダやルートフォルダの名前は変更できません。");
+    refuse_dot_components(payload.filepath);
+    reject_unrepresentable(payload.new_name);
     std::string new_path = form_new_path(current_system(), folder_of(path), payload.new_name);
     if (exists_following_links(new_path)) throw HttpError(400, "同名ファイルが既に存在します。");
     run_or_answer_500("リネーム失敗: ", "リネームに失敗しました。", [&] { files::rename_no_replace(path, new_path); });
@@ -62,6 +78,7 @@ void api_create_file(const httplib::Request& req, httplib::Response& res) {
     if (fs::is_regular_file(base, ignored)) base = folder_of(base);
     else if (!fs::is_directory(base, ignored)) throw HttpError(404, "基準となるパスが見つかりません。");
 
+    reject_unrepresentable(payload.name);
     std::string new_path = form_new_path(current_system(), base, payload.name);
     if (exists_following_links(new_path)) throw HttpError(400, "同名のファイルまたはフォルダが既に存在します。");
     run_or_answer_500("ファイル作成失敗: ", "作成に失敗しました。", [&] {
@@ -89,6 +106,8 @@ void api_delete_file(const httplib::Request& req, httplib::Response& res) {
         entry = target;
         refuse_base_or_root(entry, "ベースフォルダやルートフォルダは削除できません。");
     }
+    refuse_dot_components(payload.filepath);
+    refuse_program_folders(entry);
     run_or_answer_500("削除失敗 (" + entry + "): ", "削除に失敗しました。", [&] { files::remove_entry(entry); });
     send_success(res);
 }

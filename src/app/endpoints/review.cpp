@@ -86,6 +86,9 @@ TextProducer prepare_review(const ReviewPayload& payload) {
 
 void review_code(const httplib::Request& req, httplib::Response& res) {
     ReviewPayload payload = body_as<ReviewPayload>(req);
+    // A path the system cannot represent fails like it does everywhere else,
+    // through the frame's catch-all rather than as a setup failure.
+    reject_unrepresentable(payload.target_path);
     TextProducer producer;
     try {
         producer = prepare_review(payload);
