@@ -10,7 +10,9 @@
 # time_runs: the median wall time of several runs of a command, in seconds.
 
 BENCH_DIR="${ORINDEL_BENCH_DIR:-/tmp/orindel-bench}"
-TREE="$BENCH_DIR/tree"
+# BENCH_TREE_SIZE=short (set by bench/run) makes the tree of the system
+# headers alone, about a tenth of the full one.
+TREE="$BENCH_DIR/tree${BENCH_TREE_SIZE:+-$BENCH_TREE_SIZE}"
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 SERVER="${ORINDEL_BUILD_DIR:-$ROOT/build}/orindel-server"
 RUNS="${RUNS:-5}"
@@ -27,10 +29,11 @@ bench_tree() {
   echo "bench: copying sources into $TREE (once)" >&2
   rm -rf "$TREE"
   mkdir -p "$TREE"
-  local source target
-  for pair in /usr/include:include /usr/lib/python3.11:python3.11 /usr/lib/python3:python3-dist \
-              /usr/lib/node_modules:node-packages /usr/lib/google-cloud-sdk/lib:cloud-sdk \
-              /usr/share/doc:doc; do
+  local source target pairs
+  pairs=(/usr/include:include /usr/lib/python3.11:python3.11 /usr/lib/python3:python3-dist
+         /usr/lib/node_modules:node-packages /usr/lib/google-cloud-sdk/lib:cloud-sdk /usr/share/doc:doc)
+  if [ "${BENCH_TREE_SIZE:-}" = short ]; then pairs=(/usr/include:include); fi
+  for pair in "${pairs[@]}"; do
     source="${pair%%:*}"
     target="${pair##*:}"
     if [ -d "$source" ]; then cp -a "$source" "$TREE/$target"; fi

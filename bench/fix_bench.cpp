@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -112,10 +113,11 @@ void run_diff(const std::string& a, const std::string& b) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 4) {
-        std::cerr << "usage: fix_bench SERVER_ADDRESS CORPUS_FILE WORK_DIR\n";
+    if (argc != 4 && argc != 5) {
+        std::cerr << "usage: fix_bench SERVER_ADDRESS CORPUS_FILE WORK_DIR [MAX_LINES]\n";
         return 2;
     }
+    const std::size_t max_lines = argc == 5 ? std::stoul(argv[4]) : SIZE_MAX;
     // The address the server prints: "http://127.0.0.1:PORT/?token=TOKEN".
     const std::string address = argv[1];
     httplib::Client client("127.0.0.1", std::stoi(address.substr(address.rfind(':') + 1)));
@@ -128,6 +130,7 @@ int main(int argc, char** argv) {
                 "diff ms", "ratio");
     for (const char* kind : {"source", "brace-heavy"}) {
         for (std::size_t size : {1000, 10000, 100000}) {
+            if (size > max_lines) continue;
             const bool heavy = std::string(kind) == "brace-heavy";
             const Lines original = heavy ? brace_heavy(corpus, size) : Lines(corpus.begin(), corpus.begin() + size);
             const Lines ai = changed_copy(original, 1.0, 1234);

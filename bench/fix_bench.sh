@@ -36,4 +36,5 @@ done
 [ -n "$address" ] || { echo "orindel-server did not start" >&2; cat "$work/server.err" >&2; exit 1; }
 
 # Under the build lock, so that no build in another work tree runs meanwhile.
-flock /tmp/orindel-build.lock "$BUILD_DIR/bench/fix_bench" "$address" "$work/corpus.txt" "$work"
+# FIX_MAX_LINES (bench/run's short size) leaves out the larger pairs.
+flock /tmp/orindel-build.lock "$BUILD_DIR/bench/fix_bench" "$address" "$work/corpus.txt" "$work" ${FIX_MAX_LINES:+"$FIX_MAX_LINES"}
