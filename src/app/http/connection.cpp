@@ -1,6 +1,7 @@
 #include "app/http/connection.h"
 
 #include <poll.h>
+#include <time.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -30,6 +31,28 @@ bool Connection::has_whole_head() {
     if (end != std::string::npos) return true;
     scanned = input.size();
     return false;
+}
+
+bool Connection::await_next_head(std::chrono::microseconds patience, size_t max_bytes) {
+    using Clock = std::chrono::steady_clock;
+    const auto until = Clock::now() + patience;
+    compact();
+    char chunk[16 * 1024];
+    while (!has_whole_head()) {
+        if (input.size() >= max_bytes) return false;
+        ssize_t got = ::recv(fd, chunk, std::min(sizeof chunk, max_bytes - input.size()), MSG_DONTWAIT);
+        if (got > 0) {
+            input.append(chunk, static_cast<size_t>(got));
+            continue;
+        }
+        if (got == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) return false;
+        auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(until - Clock::now());
+        if (left.count() <= 0) return false;
+        timespec wait{static_cast<time_t>(left.count() / 1000000000), static_cast<long>(left.count() % 1000000000)};
+        pollfd pfd{fd, POLLIN, 0};
+        if (::ppoll(&pfd, 1, &wait, nullptr) == 0) return false;
+    }
+    return true;
 }
 
 void Connection::close_after_refusal() {

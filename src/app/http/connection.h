@@ -31,6 +31,13 @@ struct Connection {
     // True when the unread bytes hold a whole request head (up to the empty
     // line that ends it).
     bool has_whole_head();
+    // After an answer on a kept-alive connection: waits up to `patience` for
+    // the next request head, reading what arrives into `input`. True once a
+    // whole head is at hand; false when none came in time, `input` reached
+    // `max_bytes`, or the peer closed or failed (the reactor then sees the
+    // same and closes). Clients that send their next request at once are
+    // answered by the same worker without a round trip through the reactor.
+    bool await_next_head(std::chrono::microseconds patience, size_t max_bytes);
     // Closes after an answer to a request that may not have been read whole:
     // what the client still sends is read and dropped for a moment first, as
     // closing on unread bytes resets the connection and can destroy the

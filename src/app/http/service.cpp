@@ -23,6 +23,12 @@ namespace {
 constexpr size_t WORKER_THREADS = 128;
 constexpr time_t KEEP_ALIVE_SECONDS = 5;
 constexpr size_t MAX_BODY_BYTES = size_t{512} * 1024 * 1024;
+constexpr size_t MAX_HEAD_BYTES = 64 * 1024;
+// How long a worker keeps a kept-alive connection after an answer, waiting
+// for the next request. Pages and clients that reuse a connection usually
+// send it at once; catching it here spares the hand-over to the reactor and
+// back. Anything slower is waited for by the reactor, costing no worker.
+constexpr std::chrono::microseconds NEXT_REQUEST_PATIENCE{2000};
 
 const char* reason_phrase(int status) {
     switch (status) {
@@ -65,7 +71,7 @@ bool is_static_path(const std::string& path) {
 
 Service::Service()
     : access_token_(make_access_token()),
-      reactor_(ReactorLimits{std::chrono::seconds(KEEP_ALIVE_SECONDS), 64 * 1024}) {
+      reactor_(ReactorLimits{std::chrono::seconds(KEEP_ALIVE_SECONDS), MAX_HEAD_BYTES}) {
     server_.set_keep_alive_timeout(KEEP_ALIVE_SECONDS);
     // Only advertised: a connection serves requests until it idles out.
     server_.set_keep_alive_max_count(1000);
@@ -139,7 +145,8 @@ void Service::serve(std::unique_ptr<Connection> connection) {
             return;
         }
         if (!sent || !answered || client_closes) return;  // closed with the connection
-        if (!connection->has_whole_head()) break;
+        if (!connection->has_whole_head() && !connection->await_next_head(NEXT_REQUEST_PATIENCE, MAX_HEAD_BYTES))
+            break;
     }
     connection->compact();
     reactor_.give_back(std::move(connection));
