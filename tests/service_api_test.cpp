@@ -134,7 +134,9 @@ TEST_F(ServiceApiTest, RequestsFromOtherSitesAreRefused) {
         auto res = client.Get("/api/init_state", c.headers);
         ASSERT_TRUE(res);
         EXPECT_EQ(res->status, c.status) << c.headers.begin()->first << ": " << c.headers.begin()->second;
-        if (c.status == 403) EXPECT_TRUE(json::parse(res->body)["detail"].is_string());
+        if (c.status == 403) {
+            EXPECT_TRUE(json::parse(res->body)["detail"].is_string());
+        }
     }
     // A refused POST never reaches its handler.
     auto client = server->client();
