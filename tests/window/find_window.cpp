@@ -2,6 +2,8 @@
 
 #include <X11/Xutil.h>
 
+#include <cstdio>
+
 namespace orindel::test {
 
 namespace {
@@ -25,6 +27,18 @@ Window find_window(Display* display, Window top, const std::string& title) {
     for (unsigned int i = 0; i < count && !found; ++i) found = find_window(display, children[i], title);
     if (children) XFree(children);
     return found;
+}
+
+int with_titled_window(const std::string& title, const std::function<int(Display*, Window)>& work) {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) {
+        std::fprintf(stderr, "cannot open the display\n");
+        return 2;
+    }
+    Window window = find_window(display, DefaultRootWindow(display), title);
+    int result = window ? work(display, window) : 1;
+    XCloseDisplay(display);
+    return result;
 }
 
 }  // namespace orindel::test

@@ -28,37 +28,28 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s TITLE OUTPUT.ppm\n", argv[0]);
         return 2;
     }
-    Display* display = XOpenDisplay(nullptr);
-    if (!display) {
-        std::fprintf(stderr, "cannot open the display\n");
-        return 2;
-    }
-    Window window = orindel::test::find_window(display, DefaultRootWindow(display), argv[1]);
-    if (!window) {
-        XCloseDisplay(display);
-        return 1;
-    }
-    XWindowAttributes attributes;
-    XImage* image = nullptr;
-    if (XGetWindowAttributes(display, window, &attributes))
-        image = XGetImage(display, window, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
-    if (!image) {
-        std::fprintf(stderr, "cannot read the window's picture\n");
-        XCloseDisplay(display);
-        return 2;
-    }
-    std::ofstream out(argv[2], std::ios::binary);
-    out << "P6\n" << image->width << ' ' << image->height << "\n255\n";
-    for (int y = 0; y < image->height; ++y) {
-        for (int x = 0; x < image->width; ++x) {
-            unsigned long pixel = XGetPixel(image, x, y);
-            const char rgb[3] = {static_cast<char>(channel(pixel, image->red_mask)),
-                                 static_cast<char>(channel(pixel, image->green_mask)),
-                                 static_cast<char>(channel(pixel, image->blue_mask))};
-            out.write(rgb, 3);
+    const std::string output = argv[2];
+    return orindel::test::with_titled_window(argv[1], [&](Display* display, Window window) {
+        XWindowAttributes attributes;
+        XImage* image = nullptr;
+        if (XGetWindowAttributes(display, window, &attributes))
+            image = XGetImage(display, window, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
+        if (!image) {
+            std::fprintf(stderr, "cannot read the window's picture\n");
+            return 2;
         }
-    }
-    XDestroyImage(image);
-    XCloseDisplay(display);
-    return out.good() ? 0 : 2;
+        std::ofstream out(output, std::ios::binary);
+        out << "P6\n" << image->width << ' ' << image->height << "\n255\n";
+        for (int y = 0; y < image->height; ++y) {
+            for (int x = 0; x < image->width; ++x) {
+                unsigned long pixel = XGetPixel(image, x, y);
+                const char rgb[3] = {static_cast<char>(channel(pixel, image->red_mask)),
+                                     static_cast<char>(channel(pixel, image->green_mask)),
+                                     static_cast<char>(channel(pixel, image->blue_mask))};
+                out.write(rgb, 3);
+            }
+        }
+        XDestroyImage(image);
+        return out.good() ? 0 : 2;
+    });
 }
