@@ -78,8 +78,10 @@ TEST(SourceTreeRun, WhatTheProgramWritesStaysOutOfGit) {
     // The whole project committed through the program: a new file goes in,
     // nothing of the program's folder does.
     test::write_file(work_tree / "src/extra.py", "print(2)\n");
-    EXPECT_TRUE(test::is_success(test::post_json(
-        client, "/api/git/commit", {{"filepath", work_tree.string()}, {"message", "through the program"}})));
+    auto commit = test::post_json(client, "/api/git/commit",
+                                  {{"filepath", work_tree.string()}, {"message", "through the program"}});
+    ASSERT_TRUE(commit);
+    EXPECT_EQ(commit->status, 200) << commit->body;
     std::string committed = test::git(work_tree, {"ls-tree", "-r", "--name-only", "HEAD"}).standard_output;
     EXPECT_EQ(committed, ".gitignore\nscripts/build\nscripts/run\nscripts/setup\nsrc/extra.py\nsrc/main.py\n");
     std::string history = test::git(work_tree, {"log", "-p", "--all"}).standard_output;
