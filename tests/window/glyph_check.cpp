@@ -2,9 +2,10 @@
 // own glyphs or as the boxes that stand for a missing glyph.
 //
 // The page shows each sample character alone on a background of its own,
-// exactly coloured. A character without a glyph is drawn as the same box as
-// any other missing one, so samples of different characters that look alike
-// mean boxes; real glyphs of different characters differ in many pixels.
+// exactly coloured. A character without a glyph is drawn as nothing (the
+// web view's way) or as the same box as any other missing one, so an empty
+// sample, or samples of different characters that look alike, mean no glyphs;
+// real glyphs of different characters differ in many pixels.
 //
 // usage: glyph_check SCREENSHOT.ppm RRGGBB RRGGBB [RRGGBB...]
 // (one background colour per sample). Exits 0 when every sample shows ink
@@ -110,7 +111,8 @@ int main(int argc, char** argv) {
     for (size_t i = 0; i < samples.size(); ++i)
         for (size_t j = i + 1; j < samples.size(); ++j) {
             double d = difference(samples[i], samples[j]);
-            std::printf("samples on #%s and #%s differ in %.0f%% of their ink\n", argv[i + 2], argv[j + 2], d * 100);
+            std::printf("samples on #%s and #%s: differing pixels %.2f times the larger ink\n", argv[i + 2],
+                        argv[j + 2], d);
             if (d < MIN_DIFFERENCE) distinct = false;
         }
     if (!distinct) {
