@@ -4,7 +4,7 @@
 
 #include "app/http/json_answer.h"
 #include "app/platform/text.h"
-#include "app/services/ai_service_addresses.h"
+#include "app/services/ai/service_addresses.h"
 
 namespace orindel {
 
