@@ -144,7 +144,9 @@ TEST_F(ServiceApiTest, RequestsFromOtherSitesAreRefused) {
         std::string shown;
         for (const auto& [name, value] : c.headers) shown += name + ": " + value + "; ";
         EXPECT_EQ(res->status, c.status) << shown;
-        if (c.status == 403) EXPECT_TRUE(json::parse(res->body)["detail"].is_string());
+        if (c.status == 403) {
+            EXPECT_TRUE(json::parse(res->body)["detail"].is_string());
+        }
     }
     // A refused POST never reaches its handler.
     auto client = server->client();

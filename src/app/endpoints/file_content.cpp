@@ -22,6 +22,20 @@ namespace {
 
 constexpr size_t STREAM_PIECE_BYTES = 64 * 1024;
 
+// The editor only ever sees LF. A file whose lines all end the same way keeps
+// that line end when it is saved, so editing one line of a CR LF file changes
+// that line alone; a new file, one without a line break yet, and one whose
+// line ends are mixed get the system's native line end.
+text::LineEnd line_end_for_saving(const std::string& path) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) return text::native_line_end();
+    try {
+        return text::uniform_line_end(files::read_file_bytes(path)).value_or(text::native_line_end());
+    } catch (const std::system_error&) {
+        return text::native_line_end();  // the write itself reports why the file cannot be used
+    }
+}
+
 }  // namespace
 
 void load_code(const httplib::Request& req, httplib::Response& res) {
@@ -38,7 +52,7 @@ void save_code(const httplib::Request& req, httplib::Response& res) {
     std::string path = get_safe_path(payload.filepath);
     run_or_answer_500("ファイル保存エラー (" + path + "): ", "保存に失敗しました。", [&] {
         std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-        files::write_file_atomically(path, text::to_native_line_ends(payload.code));
+        files::write_file_atomically(path, text::with_line_ends(payload.code, line_end_for_saving(path)));
     });
     send_success(res);
 }

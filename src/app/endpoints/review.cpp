@@ -55,6 +55,12 @@ std::string code_text_of(const std::string& target) {
     return code_unit(std::filesystem::path(target).filename().string(), text);
 }
 
+// The services themselves need a key; a model server on this machine
+// (base_url on a loopback host) is asked without one when none is set.
+bool key_present_or_needless(const std::string& key, const std::string& base_url) {
+    return !key.empty() || is_loopback_base_url(base_url);
+}
+
 // Everything up to the first chunk: the settings, the code, the prompt and
 // the key. Returns what writes the stream.
 TextProducer prepare_review(const ReviewPayload& payload) {
@@ -65,18 +71,18 @@ TextProducer prepare_review(const ReviewPayload& payload) {
     std::string prompt = std::string(instruction_for(payload.doc_type)).append(PROMPT_RULES).append(code);
 
     if (provider == "openai") {
+        std::string base = openai_api_base_url();
         std::string key = config_manager.get_openai_api_key();
-        if (key.empty()) throw HttpError(400, "OpenAI APIキーが未設定です。");
+        if (!key_present_or_needless(key, base)) throw HttpError(400, "OpenAI APIキーが未設定です。");
         std::string model = config_manager.get("OPENAI", "MODEL", OPENAI_FALLBACK_MODEL);
         return [prompt = std::move(prompt), key = std::move(key), model = std::move(model),
-                base = openai_api_base_url()](const TextSink& sink) {
-            stream_openai_api(prompt, key, model, sink, base);
-        };
+                base = std::move(base)](const TextSink& sink) { stream_openai_api(prompt, key, model, sink, base); };
     }
+    std::string base = gemini_api_base_url();
     std::string key = config_manager.get_api_key();
-    if (key.empty()) throw HttpError(400, "Gemini APIキーが未設定です。");
+    if (!key_present_or_needless(key, base)) throw HttpError(400, "Gemini APIキーが未設定です。");
     std::string model = config_manager.get("GEMINI", "MODEL", GEMINI_FALLBACK_MODEL);
-    std::string endpoint = gemini_api_base_url() + "/v1beta/models/" + model + ":generateContent";
+    std::string endpoint = api_address(base, "/v1beta/models/" + model + ":generateContent");
     return [prompt = std::move(prompt), key = std::move(key), endpoint = std::move(endpoint)](const TextSink& sink) {
         stream_gemini_api(prompt, key, endpoint, sink);
     };
