@@ -7,6 +7,8 @@
 // the C runtime's splitting of the program's arguments.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -238,7 +240,7 @@ TEST(CmdArgument, Forms) {
         {"", "\"\""},
     };
     for (const Case& c : cases) EXPECT_EQ(cmd_argument(c.text), c.argument) << c.text;
-    for (std::string refused : {"a\"b", "a\nb", "a\rb", std::string("a\0b", 3)})
+    for (const std::string& refused : std::vector<std::string>{"a\"b", "a\nb", "a\rb", std::string("a\0b", 3)})
         EXPECT_THROW(cmd_argument(refused), CmdQuotingError);
 }
 
