@@ -202,6 +202,17 @@ TEST(ProcessStart, ReturnsAtOnceAndLeavesNoZombie) {
     EXPECT_LE(::waitpid(-1, &status, WNOHANG), 0);
 }
 
+TEST(ProcessRun, SignalsTheServiceIgnoresAreAtTheirDefaultInTheChild) {
+    auto previous_pipe = std::signal(SIGPIPE, SIG_IGN);
+    auto previous_size = std::signal(SIGXFSZ, SIG_IGN);
+    ProcessResult result = run({"/bin/sh", "-c", "sed -n 's/^SigIgn:[[:space:]]*//p' /proc/$$/status"});
+    std::signal(SIGPIPE, previous_pipe);
+    std::signal(SIGXFSZ, previous_size);
+    unsigned long long ignored = std::stoull(result.standard_output, nullptr, 16);
+    EXPECT_EQ(ignored & (1ull << (SIGPIPE - 1)), 0u);
+    EXPECT_EQ(ignored & (1ull << (SIGXFSZ - 1)), 0u);
+}
+
 TEST(ProcessLauncher, CanBeReplaced) {
     struct Recording : ProcessLauncher {
         std::vector<std::string> seen;

@@ -171,10 +171,12 @@ public:
         sigset_t mask;
         sigemptyset(&mask);
         posix_spawnattr_setsigmask(&attributes_, &mask);
-        // The service ignores SIGPIPE; its children get the usual behaviour.
+        // The service ignores SIGPIPE and SIGXFSZ; its children get the usual
+        // behaviour.
         sigset_t defaults;
         sigemptyset(&defaults);
         sigaddset(&defaults, SIGPIPE);
+        sigaddset(&defaults, SIGXFSZ);
         posix_spawnattr_setsigdefault(&attributes_, &defaults);
     }
     ~PreparedSpawn() {
