@@ -10,17 +10,18 @@
 #include "app/platform/error_log.h"
 #include "app/http/failure_handlers.h"
 #include "app/program.h"
-#include "app/startup.h"
 #include "app/window/window.h"
 
 int main(int argc, char** argv) {
     std::unique_ptr<orindel::Program> program = orindel::build_program_or_exit(argc, argv, "orindel");
     orindel::Service& service = program->service;
 
-    int port = orindel::get_free_port();
-    // Bound here, before the window exists, so the page never races the
-    // service: connections wait in the socket's queue until it accepts them.
-    if (port < 0 || service.bind(port) < 0) {
+    // Bound here, once, before the window exists: the service holds the port
+    // it was given by the system, so nothing can take it in between, and the
+    // page never races the service (connections wait in the socket's queue
+    // until it accepts them).
+    int port = service.bind(0);
+    if (port < 0) {
         std::fprintf(stderr, "orindel: cannot listen on 127.0.0.1:%d; the window opens without a service\n", port);
     } else {
         std::thread(orindel::run_server, std::ref(service)).detach();

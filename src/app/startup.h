@@ -21,7 +21,8 @@ std::string resolve_startup_target(const std::vector<std::string>& arguments,
 std::string absolute_form(std::string_view path, const std::filesystem::path& working_dir);
 
 // A port on 127.0.0.1 that was free a moment ago; -1 when no socket could be
-// had.
+// had. The two programs do not use it: they bind port 0 once (Service::bind),
+// so no other process can take the port between the choice and the bind.
 int get_free_port();
 
 struct InitState {
