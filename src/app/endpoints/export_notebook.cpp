@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "app/http/heavy_work.h"
 #include "app/http/own_failure.h"
 #include "app/http/json_answer.h"
 #include "app/http/request_input.h"
@@ -26,6 +27,7 @@ void api_export_notebook(const ProgramState& state, const httplib::Request& req,
         std::string folder_name = last_path_component(current_system(), folder);
         std::string started = local_time_now();
         std::string name = notebook_file_name(folder_name);
+        HeavyWorkTurn turn;
         FileReplacement output((std::filesystem::path(user_home_folder()) / "Downloads" / name).string());
         bool windows = current_system() == SystemName::Windows;
         write_notebook_text(folder, folder_name, started, state.tool_folder_name(), [&](std::string_view piece) {

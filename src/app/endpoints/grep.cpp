@@ -1,5 +1,6 @@
 #include "app/endpoints/grep.h"
 
+#include "app/http/heavy_work.h"
 #include "app/http/json_answer.h"
 #include "app/http/request_input.h"
 #include "app/endpoints/target_path.h"
@@ -17,6 +18,7 @@ void api_grep(const ProgramState& state, const httplib::Request& req, httplib::R
                                               {"limit_reached", false}});
         return;
     }
+    HeavyWorkTurn turn;
     SearchResults found = search_folder(folder, text::KeywordMatcher(query.keyword, query.ignore_case),
                                        state.tool_folder_name());
     nlohmann::ordered_json results = nlohmann::ordered_json::array();

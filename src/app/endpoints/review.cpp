@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "app/config_manager.h"
+#include "app/http/heavy_work.h"
 #include "app/http/http_error.h"
 #include "app/http/own_failure.h"
 #include "app/http/request_input.h"
@@ -42,7 +43,10 @@ std::string_view instruction_for(std::string_view doc_type) {
 
 // A single file is taken whatever its name; anything else is gathered as a folder.
 std::string code_text_of(const std::string& target) {
-    if (!files::is_regular_file(target)) return get_folder_code_summary(target);
+    if (!files::is_regular_file(target)) {
+        HeavyWorkTurn turn;
+        return get_folder_code_summary(target);
+    }
     std::string text;
     run_or_answer_500("File Read Error: ", "ファイルの読み込みに失敗しました。",
                       [&] { text = files::read_text_strictly(target); });

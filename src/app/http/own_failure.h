@@ -4,7 +4,8 @@
 //
 // Contract: the work runs; an HttpError it raises passes unchanged (the frame
 // answers it). Any other failure is written to the error log as one ERROR
-// entry, "{log_prefix}{the failure's text}", followed by a line break and the
+// entry, "{log_prefix}{the failure's text}" (the text through one_line(), so
+// it cannot forge log lines), followed by a line break and the
 // failure's trace when `report.trace_at` names the handler, and the request is
 // answered 500 with "{message}", followed by the failure's text when
 // `report.text` says so. A failure that carries no text counts as "".
