@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "app/platform/process.h"
+#include "support/recording_launcher.h"
 #include "support/temp_dir.h"
 
 namespace orindel {
@@ -214,18 +215,12 @@ TEST(ProcessRun, SignalsTheServiceIgnoresAreAtTheirDefaultInTheChild) {
 }
 
 TEST(ProcessLauncher, CanBeReplaced) {
-    struct Recording : ProcessLauncher {
-        std::vector<std::string> seen;
-        ProcessResult run(const ProcessSpec& spec) override {
-            seen = spec.argv;
-            return {.exit_code = 7};
-        }
-        void start(const ProcessSpec& spec) override { seen = spec.argv; }
-    } recording;
+    test::RecordingLauncher recording;
+    recording.answer = {.exit_code = 7};
     {
         ScopedProcessLauncher scope(recording);
         EXPECT_EQ(run({"orindel-not-started", "x"}).exit_code, 7);
-        EXPECT_EQ(recording.seen, (std::vector<std::string>{"orindel-not-started", "x"}));
+        EXPECT_EQ(recording.seen.argv, (std::vector<std::string>{"orindel-not-started", "x"}));
     }
     EXPECT_EQ(&process_launcher(), &system_process_launcher());
 }

@@ -6,7 +6,7 @@
 
 #include <regex>
 
-#include "app/http/error_log.h"
+#include "app/platform/error_log.h"
 #include "app/services/ai/gemini_client.h"
 #include "app/services/ai/openai_client.h"
 #include "support/event_stream_server.h"

@@ -11,7 +11,9 @@
 #include "app/http/media_types.h"
 #include "app/http/own_failure.h"
 #include "app/http/request_input.h"
+#include "app/endpoints/target_path.h"
 #include "app/paths.h"
+#include "app/platform/atomic_file.h"
 #include "app/platform/files.h"
 #include "app/platform/text.h"
 #include "app/schemas.h"
@@ -38,18 +40,18 @@ text::LineEnd line_end_for_saving(const std::string& path) {
 
 }  // namespace
 
-void load_code(const httplib::Request& req, httplib::Response& res) {
+void load_code(const ProgramState& state, const httplib::Request& req, httplib::Response& res) {
     FilepathQuery query = query_as<FilepathQuery>(req);
-    std::string path = verify_target_path(query.filepath, {.must_be_file = true});
+    std::string path = verify_target_path(state, query.filepath, {.must_be_file = true});
     std::string code;
     run_or_answer_500("ファイル読み込みエラー (" + path + "): ", "読み込みに失敗しました。",
                       [&] { code = files::read_text_strictly(path); });
     send_json(res, nlohmann::ordered_json{{"code", std::move(code)}});
 }
 
-void save_code(const httplib::Request& req, httplib::Response& res) {
+void save_code(const ProgramState& state, const httplib::Request& req, httplib::Response& res) {
     SavePayload payload = body_as<SavePayload>(req);
-    std::string path = get_safe_path(payload.filepath);
+    std::string path = get_safe_path(state, payload.filepath);
     run_or_answer_500("ファイル保存エラー (" + path + "): ", "保存に失敗しました。", [&] {
         std::filesystem::create_directories(std::filesystem::path(path).parent_path());
         files::write_file_atomically(path, text::with_line_ends(payload.code, line_end_for_saving(path)));
@@ -57,9 +59,9 @@ void save_code(const httplib::Request& req, httplib::Response& res) {
     send_success(res);
 }
 
-void api_get_image(const httplib::Request& req, httplib::Response& res) {
+void api_get_image(const ProgramState& state, const httplib::Request& req, httplib::Response& res) {
     FilepathQuery query = query_as<FilepathQuery>(req);
-    std::string path = verify_target_path(query.filepath, {.must_be_file = true});
+    std::string path = verify_target_path(state, query.filepath, {.must_be_file = true});
     auto file = std::make_shared<std::ifstream>(path, std::ios::binary | std::ios::ate);
     if (!*file) throw std::system_error(errno, std::generic_category(), "cannot open '" + path + "'");
     const auto length = static_cast<size_t>(file->tellg());

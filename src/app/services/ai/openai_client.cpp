@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/http/json_answer.h"
+#include "app/platform/json_text.h"
 #include "app/platform/text.h"
 #include "app/services/ai/service_addresses.h"
 
