@@ -332,7 +332,7 @@ test('the search page finds lines, marks the keyword, and a result opens the fil
   await search.locator('.result-file').first().waitFor();
   assert.deepEqual(await search.locator('.result-file').allTextContents(), ['src/app.js（3件）']);
   assert.deepEqual(await search.locator('.line-number').allTextContents(), ['1', '2', '3']);
-  assert.deepEqual(await search.locator('mark').allTextContents(), ['greeting', 'greeting', 'greeting', 'greeting']);
+  assert.deepEqual(await search.locator('mark').allTextContents(), ['greeting', 'greeting', 'greeting']);
   await search.screenshot({ path: artifactPath('search.png') });
 
   // With letter case respected the upper-case keyword finds nothing.

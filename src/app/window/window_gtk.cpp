@@ -121,6 +121,8 @@ void run_window(const WindowSpec& spec) {
 
     webkit_web_view_load_uri(view, spec.url.c_str());
     gtk_widget_show_all(window);
+    // Keys typed into the new window go to the page at once.
+    gtk_widget_grab_focus(GTK_WIDGET(view));
     gtk_main();
 }
 

@@ -1,0 +1,82 @@
+// Gives the X window titled argv[1] the input focus and types the keys that
+// follow, as a user at the keyboard would (XTest, so the events are not
+// marked as sent by another client). A key is a key name such as "Return",
+// "x" or "F1", optionally with modifiers: "ctrl+shift+f".
+// Exits 0 once the keys were sent, 1 when no such window exists.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+bool has_title(Display* display, Window window, const std::string& title) {
+    XTextProperty property;
+    if (!XGetWMName(display, window, &property) || !property.value) return false;
+    bool same = std::string(reinterpret_cast<char*>(property.value), property.nitems) == title;
+    XFree(property.value);
+    return same;
+}
+
+Window find_window(Display* display, Window top, const std::string& title) {
+    if (has_title(display, top, title)) return top;
+    Window root, parent, *children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(display, top, &root, &parent, &children, &count)) return 0;
+    Window found = 0;
+    for (unsigned int i = 0; i < count && !found; ++i) found = find_window(display, children[i], title);
+    if (children) XFree(children);
+    return found;
+}
+
+KeySym key_named(const std::string& name) {
+    if (name == "ctrl") return XK_Control_L;
+    if (name == "shift") return XK_Shift_L;
+    if (name == "alt") return XK_Alt_L;
+    return XStringToKeysym(name.c_str());
+}
+
+void press(Display* display, const std::string& chord) {
+    std::vector<KeyCode> codes;
+    std::stringstream parts(chord);
+    for (std::string part; std::getline(parts, part, '+');) {
+        KeySym sym = key_named(part);
+        if (sym == NoSymbol) { std::fprintf(stderr, "unknown key %s\n", part.c_str()); continue; }
+        codes.push_back(XKeysymToKeycode(display, sym));
+    }
+    for (KeyCode code : codes) XTestFakeKeyEvent(display, code, True, CurrentTime);
+    for (auto it = codes.rbegin(); it != codes.rend(); ++it) XTestFakeKeyEvent(display, *it, False, CurrentTime);
+    XFlush(display);
+    usleep(50 * 1000);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s TITLE KEY...\n", argv[0]);
+        return 2;
+    }
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) {
+        std::fprintf(stderr, "cannot open the display\n");
+        return 2;
+    }
+    Window window = find_window(display, DefaultRootWindow(display), argv[1]);
+    if (!window) {
+        XCloseDisplay(display);
+        return 1;
+    }
+    XRaiseWindow(display, window);
+    XSetInputFocus(display, window, RevertToParent, CurrentTime);
+    XSync(display, False);
+    usleep(100 * 1000);
+    for (int i = 2; i < argc; ++i) press(display, argv[i]);
+    XCloseDisplay(display);
+    return 0;
+}
