@@ -4,7 +4,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync, mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
-import { join } from 'node:path';
+import { basename, dirname, join } from 'node:path';
 import { startServer, launchBrowser, artifactPath } from './support.mjs';
 import { makeProject, git, MARKUP_NAME } from './project_fixture.mjs';
 
@@ -63,8 +63,7 @@ async function typeInEditor(page, text) {
 test('the tree lists folders first, shows change marks, and shows every name as text', async () => {
   const page = await openWorkbench();
   const names = await page.getByRole('treeitem').evaluateAll((rows) => rows.map((row) => row.querySelector('.tree-name').textContent));
-  assert.deepEqual(names, ['src', 'latin1.txt', 'logo.png', 'many.md', 'new.txt', 'notes.txt', 'README.md', MARKUP_NAME]
-    .sort((a, b) => (a === 'src' ? -1 : b === 'src' ? 1 : a.toLowerCase() < b.toLowerCase() ? -1 : 1)));
+  assert.deepEqual(names, ['src', MARKUP_NAME, 'latin1.txt', 'logo.png', 'many.md', 'new.txt', 'notes.txt', 'README.md']);
 
   for (const [name, letter, meaning] of [['notes.txt', 'M', '変更あり'], ['new.txt', 'U', '未追跡'], ['src', 'M', '変更あり']]) {
     const mark = treeItem(page, name).locator('.git-mark');
@@ -92,7 +91,7 @@ test('the tree lists folders first, shows change marks, and shows every name as 
   // Breadcrumbs and "up" move through the folders above.
   await page.getByRole('button', { name: '上へ' }).click();
   await treeItem(page, 'proj').waitFor();
-  await page.locator('.crumb', { hasText: 'proj' }).count();
+  assert.equal(await page.locator('.crumb[aria-current]').textContent(), basename(dirname(project)));
   await treeItem(page, 'proj').dblclick();
   await treeItem(page, 'notes.txt').waitFor();
   await page.screenshot({ path: artifactPath('tree.png') });
@@ -115,6 +114,14 @@ test('a file opens in a tab, Ctrl+S saves it to disk and the unsaved mark goes',
   await waitFor(async () => (await tab(page, 'notes.txt').locator('.unsaved-mark').textContent()) === '', 'the mark to go');
   assert.equal(await page.textContent('#status-save'), '保存済み');
   await page.screenshot({ path: artifactPath('editor.png') });
+
+  // Saving a committed file gives it its change mark.
+  assert.equal(await treeItem(page, 'README.md').locator('.git-mark').count(), 0);
+  await treeItem(page, 'README.md').dblclick();
+  await tab(page, 'README.md').waitFor();
+  await typeInEditor(page, 'more');
+  await page.getByRole('button', { name: '保存', exact: true }).click();
+  await waitFor(async () => (await treeItem(page, 'README.md').locator('.git-mark').textContent().catch(() => '')) === 'M', 'the new mark');
 
   // Pictures open in a picture view; a file that is not UTF-8 shows the service's message.
   await treeItem(page, 'logo.png').dblclick();
@@ -156,6 +163,7 @@ test('closing a tab, reloading or leaving with unsaved edits asks first', async 
   const page = await openWorkbench();
   await treeItem(page, 'README.md').dblclick();
   await tab(page, 'README.md').waitFor();
+  const before = readFileSync(join(project, 'README.md'), 'utf8');
   await typeInEditor(page, 'draft');
   await page.getByRole('button', { name: '閉じる: README.md' }).click();
   await dialog(page).waitFor();
@@ -170,7 +178,7 @@ test('closing a tab, reloading or leaving with unsaved edits asks first', async 
   }));
   await page.close({ runBeforeUnload: true });
   assert.equal(await asked, 'beforeunload');
-  assert.equal(readFileSync(join(project, 'README.md'), 'utf8'), '# demo\n');
+  assert.equal(readFileSync(join(project, 'README.md'), 'utf8'), before);
 });
 
 test('new file, new folder, rename, copy and delete work from the menu and the keys', async () => {
@@ -279,7 +287,7 @@ test('git init starts a repository in a plain folder', async () => {
   assert.equal(await page.textContent('#status-git'), 'Git管理外');
   await page.getByRole('button', { name: 'Git初期化' }).click();
   await waitFor(async () => (await treeItem(page, 'one.txt').locator('.git-mark').textContent().catch(() => '')) === 'A', 'the new marks');
-  assert.match(await page.textContent('#status-message'), /Gitリポジトリを初期化しました|初期化し/);
+  assert.equal(await page.textContent('#status-message'), 'Gitリポジトリを初期化し、すべてのファイルを管理対象に追加しました。');
   assert.ok(existsSync(join(plain, '.git')));
   await page.close();
 });

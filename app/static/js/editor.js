@@ -13,10 +13,13 @@ const PICTURE = /\.(png|apng|jpe?g|jfif|gif|bmp|webp|avif|svg|ico)$/i;
 const MAX_EDITOR_CHARS = 20 * 1024 * 1024;
 
 export class EditorArea {
-  constructor({ tabList, host, onChange }) {
+  // `onChange()` runs when tabs, marks or save states change; `onSaved(path)`
+  // after a file was written.
+  constructor({ tabList, host, onChange, onSaved }) {
     this.tabList = tabList;
     this.host = host;
     this.onChange = onChange || (() => {});
+    this.onSaved = onSaved || (() => {});
     this.tabs = [];
     this.active = null;
     this.monaco = null;
@@ -196,6 +199,7 @@ export class EditorArea {
     try {
       await api.save(tab.path, tab.model.getValue(this.monaco.editor.EndOfLinePreference.LF));
       tab.savedVersion = version;
+      this.onSaved(tab.path);
       return true;
     } catch (failure) {
       tab.failure = failure.message;

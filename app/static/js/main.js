@@ -23,7 +23,8 @@ function notify(message) {
   noticeTimer = setTimeout(() => { $('status-message').textContent = ''; }, 8000);
 }
 
-const editor = new EditorArea({ tabList: $('tabs'), host: $('editor-host'), onChange: updateStatus });
+// A save can change the file's git mark.
+const editor = new EditorArea({ tabList: $('tabs'), host: $('editor-host'), onChange: updateStatus, onSaved: () => refreshTree() });
 
 const tree = new FolderTree($('tree'), {
   load: async (path) => {
