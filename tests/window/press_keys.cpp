@@ -13,26 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "x11_find.h"
+
 namespace {
-
-bool has_title(Display* display, Window window, const std::string& title) {
-    XTextProperty property;
-    if (!XGetWMName(display, window, &property) || !property.value) return false;
-    bool same = std::string(reinterpret_cast<char*>(property.value), property.nitems) == title;
-    XFree(property.value);
-    return same;
-}
-
-Window find_window(Display* display, Window top, const std::string& title) {
-    if (has_title(display, top, title)) return top;
-    Window root, parent, *children = nullptr;
-    unsigned int count = 0;
-    if (!XQueryTree(display, top, &root, &parent, &children, &count)) return 0;
-    Window found = 0;
-    for (unsigned int i = 0; i < count && !found; ++i) found = find_window(display, children[i], title);
-    if (children) XFree(children);
-    return found;
-}
 
 KeySym key_named(const std::string& name) {
     if (name == "ctrl") return XK_Control_L;
@@ -67,7 +50,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot open the display\n");
         return 2;
     }
-    Window window = find_window(display, DefaultRootWindow(display), argv[1]);
+    Window window = x11_find_window(display, DefaultRootWindow(display), argv[1]);
     if (!window) {
         XCloseDisplay(display);
         return 1;
