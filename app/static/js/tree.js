@@ -25,7 +25,7 @@ export class FolderTree {
     this.onMenu = onMenu;
     this.onSelect = onSelect || (() => {});
     this.rows = [];
-    this.active = 0;
+    this.active = -1;   // the selected row; -1 until the user picks one
     this.root = null;
     this.sizer = el('div', { class: 'tree-sizer' });
     this.window = el('div', { class: 'tree-window', role: 'presentation' });
@@ -33,7 +33,6 @@ export class FolderTree {
     element.append(this.sizer);
     element.addEventListener('scroll', () => this.render());
     element.addEventListener('keydown', (event) => this.onKey(event));
-    element.addEventListener('focus', () => this.focusActive());
     new ResizeObserver(() => this.render()).observe(element);
   }
 
@@ -42,7 +41,7 @@ export class FolderTree {
     const listing = await this.load(path);
     this.root = listing;
     this.rows = this.rowsOf(listing, 0);
-    this.active = 0;
+    this.active = -1;
     this.element.scrollTop = 0;
     this.render();
     return listing;
@@ -71,8 +70,7 @@ export class FolderTree {
     };
     await expand(this.rowsOf(listing, 0), 0);
     this.rows = rows;
-    const again = rows.findIndex((row) => row.path === selected);
-    this.active = again >= 0 ? again : Math.min(this.active, Math.max(rows.length - 1, 0));
+    this.active = rows.findIndex((row) => row.path === selected);
     this.render();
     return listing;
   }
@@ -118,8 +116,13 @@ export class FolderTree {
     this.onSelect(this.selected());
   }
 
+  // The row that takes the keyboard focus: the selected one, else the first.
+  focusIndex() {
+    return this.active >= 0 ? this.active : 0;
+  }
+
   focusActive() {
-    const node = this.window.querySelector(`[data-index="${this.active}"]`);
+    const node = this.window.querySelector(`[data-index="${this.focusIndex()}"]`);
     if (node && document.activeElement !== node) node.focus({ preventScroll: true });
   }
 
@@ -152,7 +155,7 @@ export class FolderTree {
       'aria-level': row.depth + 1,
       'aria-selected': index === this.active ? 'true' : 'false',
       'aria-expanded': isFolder ? String(row.expanded) : undefined,
-      tabindex: index === this.active ? '0' : '-1',
+      tabindex: index === this.focusIndex() ? '0' : '-1',
       'data-index': index,
       title: row.path,
     },
@@ -165,6 +168,13 @@ export class FolderTree {
                                     text: row.mark }));
     }
     node.addEventListener('click', () => this.select(index));
+    // Reaching a row with the keyboard selects it, as a click does.
+    node.addEventListener('focus', () => {
+      if (this.active === index) return;
+      this.active = index;
+      this.render();
+      this.onSelect(this.selected());
+    });
     node.addEventListener('dblclick', () => this.activate(index));
     node.addEventListener('contextmenu', (event) => {
       event.preventDefault();
@@ -198,7 +208,7 @@ export class FolderTree {
     };
     if ((event.key === 'F10' && event.shiftKey) || event.key === 'ContextMenu') {
       event.preventDefault();
-      const node = this.window.querySelector(`[data-index="${this.active}"]`);
+      const node = this.window.querySelector(`[data-index="${this.focusIndex()}"]`);
       const box = node ? node.getBoundingClientRect() : this.element.getBoundingClientRect();
       this.onMenu(row, box.left + 24, box.bottom);
       return;
