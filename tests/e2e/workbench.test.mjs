@@ -387,11 +387,16 @@ test('the instructions page explains the files, switches and base_url', async ()
 });
 
 test('pages carry the security headers and break none of their own rules', async () => {
+  // Asked with the browser's own cookies, as the pages ask.
+  const page = await openWorkbench();
   for (const path of ['/', '/static/grep.html', '/static/js/main.js']) {
-    const response = await fetch(new URL(path, server.address));
-    assert.match(response.headers.get('content-security-policy') || '', /script-src 'self';/, path);
-    assert.equal(response.headers.get('x-content-type-options'), 'nosniff', path);
+    const response = await browser.request.get(new URL(path, page.url()).href);
+    const headers = response.headers();
+    assert.match(headers['content-security-policy'] || '', /script-src 'self';/, path);
+    assert.doesNotMatch(headers['content-security-policy'], /unsafe-eval/, path);
+    assert.equal(headers['x-content-type-options'], 'nosniff', path);
   }
+  await page.close();
   assert.deepEqual(policyViolations, []);
 });
 
