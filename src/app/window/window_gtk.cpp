@@ -112,7 +112,11 @@ void run_window(const WindowSpec& spec) {
     context.service_origin = origin_of(spec.url);
 
     WebKitWebView* view = create_view(&context, nullptr);
-    webkit_settings_set_enable_developer_extras(webkit_web_view_get_settings(view), spec.developer_tools);
+    WebKitSettings* settings = webkit_web_view_get_settings(view);
+    webkit_settings_set_enable_developer_extras(settings, spec.developer_tools);
+    // The main page opens the search and instructions pages with window.open;
+    // only the service's own pages ever run here (see decide_policy).
+    webkit_settings_set_javascript_can_open_windows_automatically(settings, TRUE);
     GtkWidget* window = window_for(view, spec.width, spec.height);
     // The main window keeps the program's title; closing it ends the program.
     gtk_window_set_title(GTK_WINDOW(window), spec.title.c_str());
