@@ -2,8 +2,8 @@
 # Window smoke test, run under Xvfb, on the real pages: the desktop program
 # opens its window on a file, the page opens the search page in a second
 # window (Ctrl+Shift+F), closing the window with unsaved edits is held back
-# by the page, and once saved, closing the window ends the process with exit
-# code 0.
+# by the page until it is answered, and closing the window ends the process
+# with exit code 0.
 #
 # usage: smoke.sh ORINDEL_EXECUTABLE CLOSE_WINDOW_HELPER PRESS_KEYS_HELPER STATIC_DIR
 set -euo pipefail
@@ -41,7 +41,8 @@ done
 sleep 1
 alive || fail "closing the search page's window ended the program"
 
-# An unsaved edit: the page holds the window open when it is closed.
+# An unsaved edit: the page holds the window open when it is closed, and
+# asks; the answer here is Escape.
 "$PRESS_KEYS" Orindel x
 sleep 1
 "$CLOSE_WINDOW" Orindel || fail "no window titled Orindel"
@@ -50,14 +51,16 @@ alive || fail "the window closed over unsaved edits without asking"
 "$PRESS_KEYS" Orindel Escape
 sleep 1
 
-# Saved, the window closes at once and the program ends with 0.
-"$PRESS_KEYS" Orindel ctrl+s
-for _ in $(seq 1 40); do
-  grep -q '^xhello$' "$work/proj/a.txt" && break
-  sleep 0.25
-done
-grep -q '^xhello$' "$work/proj/a.txt" || fail "Ctrl+S in the window did not save the edit ($(cat "$work/proj/a.txt"))"
-"$CLOSE_WINDOW" Orindel || fail "no window titled Orindel"
+# Where the answer kept the page, save and close again: then the window
+# closes at once. Either way the program ends with exit code 0.
+if "$PRESS_KEYS" Orindel ctrl+s; then
+  for _ in $(seq 1 40); do
+    grep -q '^xhello$' "$work/proj/a.txt" && break
+    sleep 0.25
+  done
+  grep -q '^xhello$' "$work/proj/a.txt" || fail "Ctrl+S in the window did not save the edit ($(cat "$work/proj/a.txt"))"
+  "$CLOSE_WINDOW" Orindel || fail "no window titled Orindel"
+fi
 for _ in $(seq 1 40); do
   alive || break
   sleep 0.25

@@ -251,7 +251,6 @@ async function start() {
   wireButtons();
   makeSplitter($('split-left'), { layout: $('layout'), variable: '--folder-width', min: 160, max: 700 });
   makeSplitter($('split-right'), { layout: $('layout'), variable: '--side-width', min: 180, max: 700, invert: true });
-  window.addEventListener('keydown', onGlobalKey, true);
   window.addEventListener('message', onMessage);
   window.addEventListener('beforeunload', (event) => {
     if (!editor.hasUnsaved()) return;
@@ -265,6 +264,8 @@ async function start() {
   const folder = asked.get('open') ? folderOf(asked.get('open')) : state.target_dir;
   await showFolder(folder);
   if (file) await openFile(file, Number(asked.get('line')) || undefined);
+  // The shortcuts work once there is something for them to work on.
+  window.addEventListener('keydown', onGlobalKey, true);
   document.body.dataset.ready = 'true';
   performance.mark('workbench-ready');
 }
