@@ -145,6 +145,7 @@ test('a save that fails keeps the text and the unsaved mark and shows why', asyn
   await page.keyboard.press('Control+s');
   await dialog(page).waitFor();
   assert.match(await dialog(page).textContent(), /保存に失敗しました。/);
+  assert.equal(await page.textContent('#status-save'), '未保存（保存に失敗）');
   await page.screenshot({ path: artifactPath('save-failed.png') });
   await dialog(page).getByRole('button', { name: 'OK' }).click();
   assert.equal(await tab(page, 'app.js').locator('.unsaved-mark').textContent(), '●');

@@ -203,6 +203,8 @@ export class EditorArea {
       return true;
     } catch (failure) {
       tab.failure = failure.message;
+      tab.saving = false;
+      this.refreshMarks();
       await showMessage(failure.message, '保存に失敗しました');
       return false;
     } finally {
