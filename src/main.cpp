@@ -29,7 +29,10 @@ int main(int argc, char** argv) {
     try {
         orindel::WindowSpec spec;
         spec.title = "Orindel";
-        spec.url = orindel::start_address(port);
+        // The window opens the start address with the access token; the
+        // service answers it with the token as a cookie and the plain start
+        // page, so every later request of the pages carries the cookie.
+        spec.url = orindel::start_address(port, service->access_token());
         spec.width = 1280;
         spec.height = 800;
         spec.developer_tools = orindel::RUN_KIND == orindel::RunKind::Development;

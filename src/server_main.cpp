@@ -1,5 +1,6 @@
-// orindel-server: the service without a window. Prints the start address as
-// the first line of standard output once connections are accepted, then
+// orindel-server: the service without a window. Prints the start address
+// with the access token as the first line of standard output once
+// connections are accepted (the only place the token is ever shown), then
 // serves until the process is ended.
 #include <cstdio>
 
@@ -14,7 +15,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "orindel-server: cannot listen on 127.0.0.1\n");
         return 1;
     }
-    std::printf("%s\n", orindel::start_address(port).c_str());
+    std::printf("%s\n", orindel::start_address(port, service->access_token()).c_str());
     std::fflush(stdout);
     orindel::run_server(*service);
     return 1;

@@ -132,7 +132,7 @@ TEST_F(FrameTest, ANinthRequestIsAnsweredWhileEightAreHeldOpen) {
     }
     // If the ninth request had to wait for a worker, it would wait forever:
     // the held requests are released only after it is answered.
-    httplib::Client ninth("127.0.0.1", service->port());
+    httplib::Client ninth = service->client();
     ninth.set_read_timeout(std::chrono::seconds(20));
     auto res = ninth.Get("/quick");
     {

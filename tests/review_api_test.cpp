@@ -322,7 +322,8 @@ TEST_F(ReviewApi, FailuresOfTheServiceEndTheBodyWithTheirMarkerUnderStatus200) {
 
 // Starts a review on a bare socket, reads until `text` has arrived, and
 // closes the connection as a page that goes away does.
-void leave_after(int port, const std::string& target_path, const std::string& text) {
+void leave_after(const test::ServerProcess& server, const std::string& target_path, const std::string& text) {
+    int port = server.port();
     int fd = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -331,6 +332,7 @@ void leave_after(int port, const std::string& target_path, const std::string& te
     ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     std::string body = json{{"target_path", target_path}}.dump();
     std::string request = "POST /api/review HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+                          "\r\nAuthorization: " + server.authorization() +
                           "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
                           "\r\n\r\n" + body;
     ASSERT_EQ(write(fd, request.data(), request.size()), static_cast<ssize_t>(request.size()));
@@ -351,7 +353,7 @@ TEST_F(ReviewApi, WhenThePageGoesAwayTheConnectionToTheServiceCloses) {
     EventStreamServer service(ScriptedAnswer{.pieces = pieces});
     write_file(root / "proj/main.py", "print(1)\n");
     start(gemini_settings(service.base_url()));
-    leave_after(server->port(), "proj/main.py", "first");
+    leave_after(*server, "proj/main.py", "first");
     EXPECT_TRUE(service.client_went_away(10s));
     EXPECT_LT(service.pieces_sent(), 300);
 }

@@ -42,6 +42,7 @@ std::unique_ptr<Service> build_program(const std::vector<std::string>& arguments
 
 std::unique_ptr<Service> build_program_or_exit(int argc, char** argv, const char* program_name) {
     std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
     try {
         return build_program(std::vector<std::string>(argv + 1, argv + argc));
     } catch (const std::exception& failure) {
@@ -59,6 +60,8 @@ void run_server(Service& service) {
     }
 }
 
-std::string start_address(int port) { return "http://127.0.0.1:" + std::to_string(port) + "/"; }
+std::string start_address(int port, const std::string& token) {
+    return "http://127.0.0.1:" + std::to_string(port) + "/?token=" + token;
+}
 
 }  // namespace orindel

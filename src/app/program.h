@@ -16,7 +16,8 @@ namespace orindel {
 std::unique_ptr<Service> build_program(const std::vector<std::string>& arguments);
 
 // The start of both programs: ignores SIGPIPE (a page that goes away must not
-// end the process) and builds the program from argv; when start-up cannot go
+// end the process) and SIGXFSZ (a write past the file size limit must fail
+// like any other write, not end the process), and builds the program from argv; when start-up cannot go
 // on, prints "{program_name}: {reason}" on standard error and exits 1.
 std::unique_ptr<Service> build_program_or_exit(int argc, char** argv, const char* program_name);
 
@@ -24,7 +25,8 @@ std::unique_ptr<Service> build_program_or_exit(int argc, char** argv, const char
 // is written to the error log and ends only the service.
 void run_server(Service& service);
 
-// "http://127.0.0.1:{port}/"
-std::string start_address(int port);
+// "http://127.0.0.1:{port}/?token={token}": the start page with the access
+// token, which the page exchanges for a cookie at once.
+std::string start_address(int port, const std::string& token);
 
 }  // namespace orindel

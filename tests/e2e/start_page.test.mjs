@@ -23,7 +23,7 @@ after(async () => {
 for (const host of ['127.0.0.1', 'localhost']) {
   test(`the start page loads and calls the service at ${host}`, async () => {
     const page = await browser.newPage();
-    await page.goto(`http://${host}:${server.port}/`);
+    await page.goto(server.addressFor(host));
     await page.waitForSelector('body[data-ready="true"]', { timeout: 15000 });
     assert.equal(await page.textContent('#status-path'), server.tool);
     await page.close();
@@ -51,7 +51,7 @@ test('a page of another site cannot call the service', async () => {
   await page.goto('data:text/html,<p>elsewhere</p>');
   const outcome = await page.evaluate(async (address) => {
     try {
-      const res = await fetch(address + 'api/log/error', {
+      const res = await fetch(address + '/api/log/error', {
         method: 'POST', headers: { 'Content-Type': 'application/json' },
         body: JSON.stringify({ message: 'intruder', source: 'x', lineno: 1, colno: 1, error_str: '' }),
       });
@@ -59,7 +59,7 @@ test('a page of another site cannot call the service', async () => {
     } catch (e) {
       return 'blocked';
     }
-  }, server.address);
+  }, server.origin);
   assert.notEqual(outcome, 'status 200');
   const logFile = join(server.tool, 'error.log');
   const log = existsSync(logFile) ? readFileSync(logFile, 'utf8') : '';

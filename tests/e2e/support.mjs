@@ -20,8 +20,16 @@ export async function startServer(args = []) {
     createInterface({ input: child.stdout }).once('line', (line) => { clearTimeout(timer); resolve(line); });
     child.once('exit', (code) => reject(new Error(`orindel-server ended with ${code}`)));
   });
+  // The first line is the start address with the access token
+  // (http://127.0.0.1:PORT/?token=TOKEN): opening it as it is signs the
+  // browser in with a cookie.
+  const url = new URL(firstLine);
+  const token = url.searchParams.get('token');
   return {
-    root, tool, address: firstLine, port: Number(new URL(firstLine).port),
+    root, tool, address: firstLine, port: Number(url.port), token,
+    origin: url.origin,
+    // The start address under another loopback name.
+    addressFor(host) { return `http://${host}:${url.port}/?token=${token}`; },
     async stop() {
       child.kill('SIGTERM');
       rmSync(root, { recursive: true, force: true });

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "app/http/error_log.h"
+#include "app/http/heavy_work.h"
 #include "app/http/http_error.h"
 #include "app/http/json_answer.h"
 #include "app/http/request_input.h"
@@ -37,6 +38,7 @@ void api_export_notebook(const httplib::Request& req, httplib::Response& res) {
         std::string folder_name = last_path_component(current_system(), folder);
         std::string started = local_time_now();
         file_name = notebook_file_name(folder_name);
+        HeavyWorkTurn turn;
         FileReplacement output((std::filesystem::path(user_home_folder()) / "Downloads" / file_name).string());
         bool windows = current_system() == SystemName::Windows;
         write_notebook_text(folder, folder_name, started, [&](std::string_view piece) {

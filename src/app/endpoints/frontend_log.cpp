@@ -7,7 +7,9 @@
 namespace orindel {
 
 std::string frontend_error_message(const ErrorLogPayload& report) {
-    return "[Frontend JS Error] " + report.message + "\n  File: " + report.source +
+    // The page's texts cannot start lines of their own, except the stack in
+    // error_str, which is written over as many lines as it holds.
+    return "[Frontend JS Error] " + one_line(report.message) + "\n  File: " + one_line(report.source) +
            ", Line: " + std::to_string(report.lineno) + ", Col: " + std::to_string(report.colno) +
            "\n  Trace: " + report.error_str + "\n";
 }

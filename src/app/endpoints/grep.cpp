@@ -1,5 +1,6 @@
 #include "app/endpoints/grep.h"
 
+#include "app/http/heavy_work.h"
 #include "app/http/json_answer.h"
 #include "app/http/request_input.h"
 #include "app/paths.h"
@@ -16,6 +17,7 @@ void api_grep(const httplib::Request& req, httplib::Response& res) {
                                               {"limit_reached", false}});
         return;
     }
+    HeavyWorkTurn turn;
     SearchResults found = search_folder(folder, text::KeywordMatcher(query.keyword, query.ignore_case));
     nlohmann::ordered_json results = nlohmann::ordered_json::array();
     for (const SearchHit& hit : found.hits)

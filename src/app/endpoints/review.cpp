@@ -4,6 +4,7 @@
 
 #include "app/config_manager.h"
 #include "app/http/error_log.h"
+#include "app/http/heavy_work.h"
 #include "app/http/failure_handlers.h"
 #include "app/http/http_error.h"
 #include "app/http/own_failure.h"
@@ -44,7 +45,10 @@ std::string_view instruction_for(std::string_view doc_type) {
 // A single file is taken whatever its name; anything else is gathered as a folder.
 std::string code_text_of(const std::string& target) {
     std::error_code ignored;
-    if (!std::filesystem::is_regular_file(target, ignored)) return get_folder_code_summary(target);
+    if (!std::filesystem::is_regular_file(target, ignored)) {
+        HeavyWorkTurn turn;
+        return get_folder_code_summary(target);
+    }
     std::string text;
     run_or_answer_500("File Read Error: ", "ファイルの読み込みに失敗しました。",
                       [&] { text = files::read_text_strictly(target); });

@@ -1,5 +1,9 @@
 #include "app/http/error_log.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <system_error>
 
@@ -8,7 +12,53 @@
 
 namespace orindel {
 
-void ErrorLog::attach(const std::filesystem::path& path) {
+namespace {
+
+constexpr size_t MAX_LOGGED_PATH_BYTES = 512;
+
+void append_escaped(std::string& out, char c) {
+    switch (c) {
+        case '\n': out += "\\n"; return;
+        case '\r': out += "\\r"; return;
+        case '\t': out += "\\t"; return;
+        default: break;
+    }
+    static constexpr char hex[] = "0123456789abcdef";
+    unsigned char byte = static_cast<unsigned char>(c);
+    out += "\\x";
+    out.push_back(hex[byte >> 4]);
+    out.push_back(hex[byte & 15]);
+}
+
+bool is_control(char c) {
+    unsigned char byte = static_cast<unsigned char>(c);
+    return byte < 0x20 || byte == 0x7f;
+}
+
+// Escapes control characters, keeping line breaks when `keep_line_breaks`.
+std::string escaped(std::string_view text, bool keep_line_breaks) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        if (is_control(c) && !(keep_line_breaks && c == '\n')) append_escaped(out, c);
+        else out.push_back(c);
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string one_line(std::string_view text) { return escaped(text, false); }
+
+std::string logged_path(std::string_view path) {
+    if (path.size() <= MAX_LOGGED_PATH_BYTES) return one_line(path);
+    size_t cut = MAX_LOGGED_PATH_BYTES;
+    // Not inside a UTF-8 sequence.
+    while (cut > 0 && (static_cast<unsigned char>(path[cut]) & 0xC0) == 0x80) --cut;
+    return one_line(path.substr(0, cut)) + "...(" + std::to_string(path.size()) + " bytes)";
+}
+
+void ErrorLog::attach(const std::filesystem::path& path, std::uintmax_t max_bytes) {
     std::lock_guard lock(mutex_);
     std::error_code ignored;
     std::filesystem::remove(path, ignored);
@@ -16,6 +66,9 @@ void ErrorLog::attach(const std::filesystem::path& path) {
     if (file_) std::fclose(file_);
     file_ = nullptr;
     opened_once_ = false;
+    max_bytes_ = max_bytes;
+    written_ = 0;
+    full_ = false;
 }
 
 std::string ErrorLog::format_entry(std::string_view timestamp, std::string_view level,
@@ -35,20 +88,42 @@ std::string ErrorLog::format_entry(std::string_view timestamp, std::string_view 
     return translated;
 }
 
-void ErrorLog::error(std::string_view message) {
-    std::string entry = format_entry(local_time_now(), "ERROR", message,
-                                     current_system() == SystemName::Windows);
-    std::lock_guard lock(mutex_);
-    if (path_.empty()) return;
+bool ErrorLog::open_file() {
+    // The first entry empties whatever survived the deletion at start;
+    // after a failed open the entry is lost and the next one tries again.
+    int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (opened_once_ ? O_APPEND : O_TRUNC);
+    int fd = ::open(path_.c_str(), flags, 0600);
+    if (fd < 0) return false;
+    ::fchmod(fd, 0600);
+    file_ = ::fdopen(fd, opened_once_ ? "ab" : "wb");
     if (!file_) {
-        // The first entry empties whatever survived the deletion at start;
-        // after a failed open the entry is lost and the next one tries again.
-        file_ = std::fopen(path_.c_str(), opened_once_ ? "ab" : "wb");
-        if (!file_) return;
-        opened_once_ = true;
+        ::close(fd);
+        return false;
+    }
+    if (!opened_once_) written_ = 0;
+    opened_once_ = true;
+    return true;
+}
+
+void ErrorLog::error(std::string_view message) {
+    bool windows = current_system() == SystemName::Windows;
+    std::string timestamp = local_time_now();
+    std::string entry = format_entry(timestamp, "ERROR", escaped(message, true), windows);
+    std::lock_guard lock(mutex_);
+    if (path_.empty() || full_) return;
+    if (!file_ && !open_file()) return;
+    std::string last = format_entry(timestamp, "ERROR",
+                                    "error.log reached its size limit of " + std::to_string(max_bytes_) +
+                                        " bytes; later entries were dropped",
+                                    windows);
+    // Room is always left for the last line.
+    if (written_ + entry.size() + last.size() > max_bytes_) {
+        full_ = true;
+        entry = std::move(last);
     }
     std::fwrite(entry.data(), 1, entry.size(), file_);
     std::fflush(file_);
+    written_ += entry.size();
 }
 
 ErrorLog& error_log() {

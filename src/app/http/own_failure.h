@@ -26,7 +26,7 @@ decltype(auto) run_or_answer_500(std::string_view log_prefix, std::string_view m
     } catch (const HttpError&) {
         throw;
     } catch (const std::exception& failure) {
-        error_log().error(std::string(log_prefix) + failure.what());
+        error_log().error(std::string(log_prefix) + one_line(failure.what()));
         throw HttpError(500, std::string(message) + (text == FailureText::AlsoAnswered ? failure.what() : ""));
     } catch (...) {
         error_log().error(std::string(log_prefix));
