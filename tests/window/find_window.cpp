@@ -1,5 +1,6 @@
 #include "find_window.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
 #include <cstdio>
@@ -8,12 +9,30 @@ namespace orindel::test {
 
 namespace {
 
-bool has_title(Display* display, Window window, const std::string& title) {
+// The window's title as UTF-8: _NET_WM_NAME, which GTK sets, else WM_NAME
+// (which holds compound text, not UTF-8, for titles outside Latin-1).
+std::string title_of(Display* display, Window window) {
+    Atom net_wm_name = XInternAtom(display, "_NET_WM_NAME", False);
+    Atom utf8_string = XInternAtom(display, "UTF8_STRING", False);
+    Atom type;
+    int format;
+    unsigned long count, after;
+    unsigned char* value = nullptr;
+    if (XGetWindowProperty(display, window, net_wm_name, 0, 4096, False, utf8_string, &type, &format, &count,
+                           &after, &value) == Success && value) {
+        std::string title(reinterpret_cast<char*>(value), count);
+        XFree(value);
+        if (type == utf8_string) return title;
+    }
     XTextProperty property;
-    if (!XGetWMName(display, window, &property) || !property.value) return false;
-    bool same = std::string(reinterpret_cast<char*>(property.value), property.nitems) == title;
+    if (!XGetWMName(display, window, &property) || !property.value) return "";
+    std::string title(reinterpret_cast<char*>(property.value), property.nitems);
     XFree(property.value);
-    return same;
+    return title;
+}
+
+bool has_title(Display* display, Window window, const std::string& title) {
+    return title_of(display, window) == title;
 }
 
 }  // namespace

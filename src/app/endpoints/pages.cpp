@@ -4,6 +4,8 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "app/http/static_folder.h"
+#include "app/locations.h"
 #include "app/platform/files.h"
 
 namespace orindel {
@@ -16,6 +18,7 @@ void read_root(const ProgramState& state, const httplib::Request&, httplib::Resp
     } catch (const std::system_error&) {
         throw std::runtime_error("File at path " + index + " does not exist.");
     }
+    set_page_security_headers(res);
     res.set_content(page, "text/html; charset=utf-8");
 }
 
