@@ -44,13 +44,25 @@ export function artifactPath(name) {
   return join(folder, name);
 }
 
+// No connection leaves this machine: Chromium's own background traffic is off.
+const CHROMIUM_ARGS = ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
+                       '--disable-background-networking', '--disable-component-update', '--disable-sync'];
+
+// A browser whose contexts start empty, for tests that need several separate
+// cookie jars.
+export async function launchBrowserWithContexts() {
+  return chromium.launch({
+    executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
+    args: CHROMIUM_ARGS,
+  });
+}
+
 export async function launchBrowser() {
   const profile = mkdtempSync(join(tmpdir(), 'orindel-chromium-'));
   const context = await chromium.launchPersistentContext(profile, {
     executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
     viewport: { width: 1400, height: 860 },
-    args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
-           '--disable-background-networking', '--disable-component-update', '--disable-sync'],
+    args: CHROMIUM_ARGS,
   });
   // The persistent context stands in for the browser: newPage() and close().
   const close = context.close.bind(context);
