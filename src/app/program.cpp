@@ -11,6 +11,7 @@
 #include "app/locations.h"
 #include "app/models.h"
 #include "app/routes.h"
+#include "app/services/docker/project_registry.h"
 #include "app/startup.h"
 
 namespace orindel {
@@ -32,6 +33,8 @@ std::unique_ptr<Service> build_program(const std::vector<std::string>& arguments
     }
 
     auto service = std::make_unique<Service>();
+    init_docker_registry(TOOL_DIR);
+    register_container_routes(service->router());
     error_log().attach(fs::path(TOOL_DIR) / "error.log");
     STATIC_DIR = static_dir_for_run();
     service->mount_static(STATIC_DIR);

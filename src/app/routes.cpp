@@ -1,5 +1,7 @@
 #include "app/routes.h"
 
+#include "app/endpoints/docker_control.h"
+#include "app/endpoints/docker_projects.h"
 #include "app/endpoints/explore.h"
 #include "app/endpoints/export_notebook.h"
 #include "app/endpoints/file_content.h"
@@ -19,6 +21,15 @@ namespace orindel {
 
 // In the order of the route table; each endpoint's module is added here as it
 // is built.
+void register_container_routes(Router& router) {
+    router.add("GET", "/api/docker/status", "get_docker_status", get_docker_status);
+    router.add("GET", "/api/docker/projects", "api_get_docker_projects", api_get_docker_projects);
+    router.add("POST", "/api/docker/projects", "api_save_docker_project", api_save_docker_project);
+    router.add("DELETE", "/api/docker/projects", "api_delete_docker_project", api_delete_docker_project);
+    router.add("GET", "/api/docker/check-daemon", "check_docker_daemon", check_docker_daemon);
+    router.add("POST", "/api/docker/launch", "launch_docker_desktop", launch_docker_desktop);
+}
+
 void register_routes(Router& router) {
     router.add("GET", "/", "read_root", read_root);
     router.add("GET", "/favicon.ico", "favicon", favicon);

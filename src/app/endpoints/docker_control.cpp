@@ -1,0 +1,59 @@
+#include "app/endpoints/docker_control.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "app/endpoints/switch_guard.h"
+#include "app/http/json_answer.h"
+#include "app/http/request_input.h"
+#include "app/platform/process.h"
+#include "app/schemas.h"
+#include "app/services/docker/desktop_start.h"
+#include "app/services/docker/docker_probes.h"
+
+namespace orindel {
+
+namespace {
+
+const std::string DOCKER_SWITCH_OFF = "Docker連携は設定で許可されていません。";
+
+// Starts and forgets; a start that fails is answered 500 with `message`
+// followed by the failure's own text. No log line of the endpoint's own: the
+// frame logs the error answer.
+void start_or_answer_500(const ProcessSpec& spec, const std::string& message) {
+    try {
+        start_process(spec);
+    } catch (const std::exception& failure) {
+        throw HttpError(500, message + failure.what());
+    }
+}
+
+std::optional<std::string> environment_variable(const std::string& name) {
+    const char* value = std::getenv(name.c_str());
+    return value ? std::optional<std::string>(value) : std::nullopt;
+}
+
+bool path_exists(const std::string& path) {
+    std::error_code ec;
+    return std::filesystem::exists(path, ec);
+}
+
+}  // namespace
+
+void get_docker_status(const httplib::Request&, httplib::Response& res) {
+    send_json(res, nlohmann::ordered_json{{"installed", docker_installed()}});
+}
+
+void check_docker_daemon(const httplib::Request&, httplib::Response& res) {
+    send_json(res, nlohmann::ordered_json{{"running", docker_engine_running()}});
+}
+
+void launch_docker_desktop(const httplib::Request&, httplib::Response& res) {
+    require_switch(ALLOW_DOCKER_INTEGRATION, DOCKER_SWITCH_OFF);
+    std::optional<DesktopStart> start = docker_desktop_start(current_system(), environment_variable, path_exists);
+    if (!start) throw HttpError(400, "Linux環境での自動起動には対応していません。");
+    start_or_answer_500({.argv = start->argv}, "Docker Desktopの起動に失敗しました: ");
+    send_success(res, start->message);
+}
+
+}  // namespace orindel

@@ -1,0 +1,16 @@
+#pragma once
+#include "app/http/router.h"
+
+namespace orindel {
+
+// GET /api/docker/status: {"installed": docker --version ended with 0}.
+void get_docker_status(const httplib::Request& req, httplib::Response& res);
+
+// GET /api/docker/check-daemon: {"running": docker info ended with 0 within
+// the probe's time limit}.
+void check_docker_daemon(const httplib::Request& req, httplib::Response& res);
+
+// POST /api/docker/launch: starts Docker Desktop (Windows, macOS).
+void launch_docker_desktop(const httplib::Request& req, httplib::Response& res);
+
+}  // namespace orindel
