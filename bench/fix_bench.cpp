@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-#include "app/services/code_fix.h"
+#include "app/services/fix/code_fix.h"
 
 extern char** environ;
 

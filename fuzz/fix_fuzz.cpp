@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "app/platform/text.h"
-#include "app/services/code_fix.h"
-#include "app/services/line_matcher.h"
+#include "app/services/fix/code_fix.h"
+#include "app/services/fix/line_matcher.h"
 #include "support/reference_line_matcher.h"
 
 namespace {

@@ -25,7 +25,7 @@ flock /tmp/orindel-build.lock clang++ -std=c++20 -g -O1 -fno-omit-frame-pointer 
   -Isrc -Itests \
   fuzz/fix_fuzz.cpp \
   src/app/platform/text.cpp src/app/platform/system_name.cpp \
-  src/app/services/line_matcher.cpp src/app/services/comment_lines.cpp src/app/services/code_fix.cpp \
+  src/app/services/fix/line_matcher.cpp src/app/services/fix/comment_lines.cpp src/app/services/fix/code_fix.cpp \
   tests/support/reference_line_matcher.cpp \
   -licuuc -o "$OUT/fix_fuzz"
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/services/ai_service_addresses.h"
+#include "app/services/ai/service_addresses.h"
 
 namespace orindel {
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/services/change_marks.h"
+#include "app/services/git/change_marks.h"
 
 namespace orindel {
 namespace {

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "app/services/code_fix.h"
-#include "app/services/comment_lines.h"
+#include "app/services/fix/code_fix.h"
+#include "app/services/fix/comment_lines.h"
 
 namespace orindel {
 namespace {

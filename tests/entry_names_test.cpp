@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/services/entry_names.h"
+#include "app/services/file_management/entry_names.h"
 
 namespace orindel {
 namespace {

@@ -8,7 +8,7 @@
 #include "app/platform/home_folder.h"
 #include "app/platform/os_error.h"
 #include "app/platform/replace_file.h"
-#include "app/services/notebook_export.h"
+#include "app/services/export/notebook_export.h"
 #include "support/server_process.h"
 #include "support/temp_dir.h"
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "app/platform/process.h"
-#include "app/services/git_file_history.h"
-#include "app/services/git_runner.h"
+#include "app/services/git/file_history.h"
+#include "app/services/git/runner.h"
 #include "support/git_repo.h"
 #include "support/temp_dir.h"
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/services/line_matcher.h"
+#include "app/services/fix/line_matcher.h"
 #include "support/reference_line_matcher.h"
 
 namespace orindel {

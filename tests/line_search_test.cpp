@@ -5,8 +5,8 @@
 #include <random>
 
 #include "app/platform/text.h"
-#include "app/services/anchor_finder.h"
-#include "app/services/line_search.h"
+#include "app/services/search/anchor_finder.h"
+#include "app/services/search/line_search.h"
 #include "support/temp_dir.h"
 
 namespace orindel {

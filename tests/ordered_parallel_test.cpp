@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "app/services/ordered_parallel.h"
+#include "app/services/search/ordered_parallel.h"
 
 namespace orindel {
 namespace {

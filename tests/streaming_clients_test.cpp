@@ -7,8 +7,8 @@
 #include <regex>
 
 #include "app/http/error_log.h"
-#include "app/services/gemini_client.h"
-#include "app/services/openai_client.h"
+#include "app/services/ai/gemini_client.h"
+#include "app/services/ai/openai_client.h"
 #include "support/event_stream_server.h"
 #include "support/raw_listener.h"
 #include "support/temp_dir.h"

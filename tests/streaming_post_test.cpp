@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "app/platform/text.h"
-#include "app/services/streaming_post.h"
+#include "app/services/ai/streaming_post.h"
 #include "support/event_stream_server.h"
 #include "support/raw_listener.h"
 #include "support/temp_dir.h"

@@ -9,13 +9,13 @@
 #include "app/endpoints/fix.h"
 #include "app/endpoints/frontend_log.h"
 #include "app/endpoints/git_commit.h"
-#include "app/endpoints/git_history.h"
+#include "app/endpoints/git_history_and_show.h"
 #include "app/endpoints/init_state.h"
 #include "app/endpoints/model_lists.h"
 #include "app/endpoints/pages.h"
 #include "app/endpoints/review.h"
 #include "app/endpoints/settings.h"
-#include "app/endpoints/search.h"
+#include "app/endpoints/grep.h"
 
 namespace orindel {
 

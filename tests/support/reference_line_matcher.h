@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/services/line_matcher.h"
+#include "app/services/fix/line_matcher.h"
 
 namespace orindel::test {
 

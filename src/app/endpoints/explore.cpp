@@ -8,8 +8,8 @@
 #include "app/locations.h"
 #include "app/paths.h"
 #include "app/schemas.h"
-#include "app/services/folder_entries.h"
-#include "app/services/git_probe.h"
+#include "app/services/explore/folder_entries.h"
+#include "app/services/git/listing_probe.h"
 
 namespace orindel {
 

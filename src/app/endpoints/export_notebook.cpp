@@ -15,7 +15,7 @@
 #include "app/platform/replace_file.h"
 #include "app/platform/text.h"
 #include "app/schemas.h"
-#include "app/services/notebook_export.h"
+#include "app/services/export/notebook_export.h"
 
 namespace orindel {
 

@@ -12,7 +12,7 @@
 #include "app/paths.h"
 #include "app/platform/files.h"
 #include "app/schemas.h"
-#include "app/services/entry_names.h"
+#include "app/services/file_management/entry_names.h"
 
 namespace orindel {
 

@@ -8,7 +8,7 @@
 #include "app/http/json_answer.h"
 #include "app/http/request_input.h"
 #include "app/schemas.h"
-#include "app/services/code_fix.h"
+#include "app/services/fix/code_fix.h"
 
 namespace orindel {
 

@@ -9,7 +9,7 @@
 #include "app/locations.h"
 #include "app/paths.h"
 #include "app/schemas.h"
-#include "app/services/git_runner.h"
+#include "app/services/git/runner.h"
 
 // Neither endpoint catches a failure to start git: it reaches the frame's
 // answer for unexpected failures.

@@ -13,10 +13,10 @@
 #include "app/paths.h"
 #include "app/platform/files.h"
 #include "app/schemas.h"
-#include "app/services/ai_service_addresses.h"
-#include "app/services/folder_code.h"
-#include "app/services/gemini_client.h"
-#include "app/services/openai_client.h"
+#include "app/services/ai/service_addresses.h"
+#include "app/services/ai/folder_code.h"
+#include "app/services/ai/gemini_client.h"
+#include "app/services/ai/openai_client.h"
 
 namespace orindel {
 

@@ -1,0 +1,70 @@
+#include "app/services/ai/gemini_client.h"
+
+#include <nlohmann/json.hpp>
+
+#include "app/http/json_answer.h"
+#include "app/platform/text.h"
+
+namespace orindel {
+
+using nlohmann::json;
+using nlohmann::ordered_json;
+
+const FailureTexts GEMINI_FAILURE_TEXTS{
+    .name = "Gemini",
+    .status_marker = "Gemini API エラー",
+    .timeout_marker = "回線が切断されたか、タイムアウトしました。ここまで取得したデータを表示します",
+    .connection_marker = "通信エラーが発生しました: ",
+};
+
+std::string gemini_streaming_address(std::string_view api_endpoint, std::string_view api_key) {
+    std::string address(api_endpoint.substr(0, api_endpoint.find('?')));
+    constexpr std::string_view from = "generateContent", to = "streamGenerateContent";
+    for (size_t at = address.find(from); at != std::string::npos; at = address.find(from, at + to.size()))
+        address.replace(at, from.size(), to);
+    return address.append("?alt=sse&key=").append(api_key);
+}
+
+std::string gemini_request_body(std::string_view prompt) {
+    ordered_json body;
+    body["contents"] = ordered_json::array({{{"parts", ordered_json::array({{{"text", prompt}}})}}});
+    body["safetySettings"] = ordered_json::array(
+        {{{"category", "HARM_CATEGORY_DANGEROUS_CONTENT"}, {"threshold", "BLOCK_ONLY_HIGH"}}});
+    return dump_json(body);
+}
+
+EventLine read_gemini_line(std::string_view line) {
+    std::optional<std::string_view> data = event_data(line);
+    if (!data) return EventLine::ignored();
+    if (text::trim(*data) == "[DONE]") return EventLine::done();
+    json event = json::parse(*data, nullptr, false);
+    // candidates[0].content.parts[0].text; any step missing or of another kind: ignored.
+    const json* node = &event;
+    auto member = [&](const char* name) {
+        if (!node->is_object()) return false;
+        auto found = node->find(name);
+        if (found == node->end()) return false;
+        node = &*found;
+        return true;
+    };
+    auto first = [&] {
+        if (!node->is_array() || node->empty()) return false;
+        node = &node->front();
+        return true;
+    };
+    if (member("candidates") && first() && member("content") && member("parts") && first() &&
+        member("text") && node->is_string())
+        return EventLine::with_text(node->get<std::string>());
+    return EventLine::ignored();
+}
+
+void stream_gemini_api(std::string_view prompt, std::string_view api_key, std::string_view api_endpoint,
+                       const TextSink& sink, const TransferSettings& settings) {
+    StreamingPost request{.url = gemini_streaming_address(api_endpoint, api_key),
+                          .headers = {"Content-Type: application/json"},
+                          .body = gemini_request_body(prompt),
+                          .secret = std::string(api_key)};
+    stream_events(request, settings, read_gemini_line, GEMINI_FAILURE_TEXTS, sink);
+}
+
+}  // namespace orindel

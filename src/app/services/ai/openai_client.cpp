@@ -1,0 +1,67 @@
+#include "app/services/ai/openai_client.h"
+
+#include <nlohmann/json.hpp>
+
+#include "app/http/json_answer.h"
+#include "app/platform/text.h"
+
+namespace orindel {
+
+using nlohmann::json;
+using nlohmann::ordered_json;
+
+namespace {
+
+constexpr std::string_view SYSTEM_MESSAGE =
+    "あなたは優秀なエンジニアです。挨拶や前置き、結びの言葉を排除し、直接Markdownのみを出力してください。";
+
+}  // namespace
+
+const FailureTexts OPENAI_FAILURE_TEXTS{
+    .name = "OpenAI",
+    .status_marker = "OpenAI API エラー",
+    .timeout_marker = "タイムアウトしました。通信が途中で切断されました",
+    .connection_marker = "OpenAI 通信エラー: ",
+};
+
+std::string openai_request_body(std::string_view prompt, std::string_view model_name) {
+    ordered_json body;
+    body["model"] = model_name;
+    body["messages"] = ordered_json::array({{{"role", "system"}, {"content", SYSTEM_MESSAGE}},
+                                            {{"role", "user"}, {"content", prompt}}});
+    body["stream"] = true;
+    return dump_json(body);
+}
+
+EventLine read_openai_line(std::string_view line) {
+    std::optional<std::string_view> raw = event_data(line);
+    if (!raw) return EventLine::ignored();
+    std::string_view data = text::trim(*raw);
+    if (data == "[DONE]") return EventLine::done();
+    json event = json::parse(data, nullptr, false);
+    if (!event.is_object()) return EventLine::ignored();
+    // An absent `choices` or `delta` counts as empty, so such events carry no
+    // text; present ones of another kind make the line one to skip.
+    auto choices = event.find("choices");
+    if (choices == event.end()) return EventLine::ignored();
+    if (!choices->is_array() || choices->empty() || !choices->front().is_object()) return EventLine::ignored();
+    const json& choice = choices->front();
+    auto delta = choice.find("delta");
+    if (delta == choice.end() || !delta->is_object()) return EventLine::ignored();
+    auto content = delta->find("content");
+    if (content == delta->end() || !content->is_string() || content->get_ref<const std::string&>().empty())
+        return EventLine::ignored();
+    return EventLine::with_text(content->get<std::string>());
+}
+
+void stream_openai_api(std::string_view prompt, std::string_view api_key, std::string_view model_name,
+                       const TextSink& sink, std::string_view base_url, const TransferSettings& settings) {
+    StreamingPost request{.url = std::string(base_url) + "/v1/chat/completions",
+                          .headers = {"Content-Type: application/json",
+                                      "Authorization: Bearer " + std::string(api_key)},
+                          .body = openai_request_body(prompt, model_name),
+                          .secret = std::string(api_key)};
+    stream_events(request, settings, read_openai_line, OPENAI_FAILURE_TEXTS, sink);
+}
+
+}  // namespace orindel

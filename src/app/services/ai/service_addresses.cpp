@@ -1,0 +1,63 @@
+#include "app/services/ai/service_addresses.h"
+
+#include <curl/curl.h>
+
+#include <memory>
+#include <regex>
+#include <stdexcept>
+
+#include "app/config_manager.h"
+#include "app/platform/text.h"
+
+namespace orindel {
+
+namespace {
+
+// One part of a parsed address; nothing when it is absent.
+std::optional<std::string> url_part(CURLU* url, CURLUPart part) {
+    char* value = nullptr;
+    if (curl_url_get(url, part, &value, 0) != CURLUE_OK || !value) return std::nullopt;
+    std::string text(value);
+    curl_free(value);
+    return text;
+}
+
+bool is_loopback_host(const std::string& host) {
+    static const std::regex ipv4_loopback(R"(127\.\d{1,3}\.\d{1,3}\.\d{1,3})");
+    return text::ascii_lower(host) == "localhost" || host == "[::1]" || std::regex_match(host, ipv4_loopback);
+}
+
+std::string base_url_of(std::string_view section, std::string_view fallback) {
+    std::string configured = config_manager.get(section, "BASE_URL");
+    if (configured.empty()) return std::string(fallback);
+    try {
+        return checked_base_url(configured);
+    } catch (const std::invalid_argument& refusal) {
+        throw std::invalid_argument("base_url in section [" + std::string(section) + "] of config.ini: " +
+                                    refusal.what());
+    }
+}
+
+}  // namespace
+
+std::string checked_base_url(std::string_view url) {
+    std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> parsed(curl_url(), curl_url_cleanup);
+    if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, std::string(url).c_str(), 0) != CURLUE_OK)
+        throw std::invalid_argument("not a valid address");
+    std::string scheme = url_part(parsed.get(), CURLUPART_SCHEME).value_or("");
+    std::string host = url_part(parsed.get(), CURLUPART_HOST).value_or("");
+    if (scheme != "https" && !(scheme == "http" && is_loopback_host(host)))
+        throw std::invalid_argument("only https addresses are accepted, and http only to a loopback host");
+    if (url_part(parsed.get(), CURLUPART_QUERY) || url_part(parsed.get(), CURLUPART_FRAGMENT) ||
+        url_part(parsed.get(), CURLUPART_USER))
+        throw std::invalid_argument("the address may not hold a query, a fragment or a user name");
+    std::string checked(url);
+    while (checked.ends_with('/')) checked.pop_back();
+    return checked;
+}
+
+std::string gemini_api_base_url() { return base_url_of("GEMINI", GEMINI_API_BASE_URL); }
+
+std::string openai_api_base_url() { return base_url_of("OPENAI", OPENAI_API_BASE_URL); }
+
+}  // namespace orindel

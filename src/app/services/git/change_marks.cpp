@@ -1,0 +1,59 @@
+#include "app/services/git/change_marks.h"
+
+#include "app/paths.h"
+#include "app/platform/text.h"
+
+namespace orindel {
+
+namespace {
+
+// Quotes that git puts round a path with blanks or special characters are
+// taken off; the escapes inside are left alone, so such a name stays unmatched.
+std::string_view without_surrounding_quotes(std::string_view path) {
+    if (path.size() >= 2 && path.front() == '"' && path.back() == '"') return path.substr(1, path.size() - 2);
+    if (path == "\"") return {};  // one character that both starts and ends with a quote
+    return path;
+}
+
+// The path that a status line names: the new path of a rename or copy.
+std::string_view status_path(std::string_view line) {
+    std::string_view path = line.substr(text::first_code_points(line, 3).size());
+    constexpr std::string_view RENAME_ARROW = " -> ";
+    std::size_t arrow = path.rfind(RENAME_ARROW);
+    if (arrow != std::string_view::npos) path = path.substr(arrow + RENAME_ARROW.size());
+    return without_surrounding_quotes(path);
+}
+
+std::string with_trailing_slash(std::string path) {
+    if (path.empty() || path.back() != '/') path.push_back('/');
+    return path;
+}
+
+}  // namespace
+
+std::string change_letter(std::string_view status_code) {
+    if (status_code.find('?') != std::string_view::npos) return "U";
+    if (status_code.find('A') != std::string_view::npos) return "A";
+    if (status_code.find('D') != std::string_view::npos) return "D";
+    return "M";
+}
+
+ChangeMarks read_change_marks(std::string_view status_output, std::string_view top_folder_output,
+                              std::string_view listed_folder) {
+    const std::string top_folder = with_trailing_slash(to_forward_slashes(std::string(text::trim(top_folder_output))));
+    const std::string listed_prefix = with_trailing_slash(to_forward_slashes(std::string(listed_folder)));
+
+    ChangeMarks marks;
+    for (std::string_view line : text::split_lines(status_output)) {
+        if (text::code_point_count(line) <= 3) continue;
+        std::string absolute = to_forward_slashes(top_folder + std::string(text::trim(status_path(line))));
+        if (!absolute.starts_with(listed_prefix)) continue;
+        std::string_view below = std::string_view(absolute).substr(listed_prefix.size());
+        std::string_view name = below.substr(0, below.find('/'));
+        if (name.empty() || name == "." || name == "..") continue;
+        marks[std::string(name)] = change_letter(text::first_code_points(line, 2));
+    }
+    return marks;
+}
+
+}  // namespace orindel
