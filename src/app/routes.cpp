@@ -11,6 +11,7 @@
 #include "app/endpoints/git_commit.h"
 #include "app/endpoints/git_history_and_show.h"
 #include "app/endpoints/init_state.h"
+#include "app/endpoints/launch.h"
 #include "app/endpoints/model_lists.h"
 #include "app/endpoints/pages.h"
 #include "app/endpoints/review.h"
@@ -44,10 +45,16 @@ void register_routes(Router& router) {
     router.add("POST", "/api/save", "save_code", save_code);
     router.add("GET", "/api/image", "api_get_image", api_get_image);
     router.add("POST", "/api/fix", "fix_code", fix_code);
+    router.add("POST", "/api/file/open-vscode", "api_open_vscode", api_open_vscode);
     router.add("POST", "/api/file/rename", "api_rename_file", api_rename_file);
     router.add("POST", "/api/file/create", "api_create_file", api_create_file);
     router.add("POST", "/api/file/delete", "api_delete_file", api_delete_file);
     router.add("POST", "/api/file/copy", "api_copy_file", api_copy_file);
+    router.add("GET", "/api/open-terminal", "api_open_terminal", api_open_terminal);
+    router.add("POST", "/api/file/run-terminal", "api_run_terminal", api_run_terminal);
+    router.add("POST", "/api/file/open-browser", "api_open_browser", api_open_browser);
+    router.add("POST", "/api/file/open-paint", "api_open_paint", api_open_paint);
+    router.add("GET", "/api/open-explorer", "api_open_explorer", api_open_explorer);
     router.add("GET", "/api/git/history", "git_history", git_history);
     router.add("GET", "/api/git-show", "git_show", git_show);
     router.add("POST", "/api/git/commit", "api_git_commit", api_git_commit);
