@@ -10,8 +10,10 @@
 #include <string>
 
 #include "support/api_calls.h"
+#include "support/recording_programs.h"
 #include "support/server_process.h"
 #include "support/temp_dir.h"
+#include "support/workspace_server.h"
 
 namespace orindel {
 namespace {
@@ -29,6 +31,8 @@ const char* const STAND_IN =
     "printf '%s\\n' \"$(basename \"$0\") $*\" >> \"$here/calls\"\n"
     "if [ -f \"$here/sleep\" ]; then sleep \"$(cat \"$here/sleep\")\"; fi\n"
     "exit \"$(cat \"$here/exit_code\" 2>/dev/null || echo 0)\"\n";
+
+const std::string SWITCH_OFF = "この操作は設定で許可されていません（ALLOW_DOCKER_INTEGRATION）。";
 
 class DockerControl : public ::testing::Test {
 protected:
@@ -126,8 +130,7 @@ TEST_F(DockerControl, TheSwitchGuardsTheDesktopStartButNotTheProbesOrTheRegistry
         fs::remove_all(tool);
         start(c.settings, {"docker", "open", "x-terminal-emulator"});
         behave(0);
-        EXPECT_TRUE(test::is_error(server->client().Post("/api/docker/launch"), 403,
-                                   "Docker連携は設定で許可されていません。"));
+        EXPECT_TRUE(test::is_error(server->client().Post("/api/docker/launch"), 403, SWITCH_OFF));
         EXPECT_EQ(test::get_json(*server, "/api/docker/status").body, (ordered_json{{"installed", true}}));
         EXPECT_EQ(test::get_json(*server, "/api/docker/projects").status, 200);
         EXPECT_EQ(take_calls(), "docker --version\n");  // the probe only
@@ -141,6 +144,115 @@ TEST_F(DockerControl, DesktopStartOnThisSystemIsRefusedWith400) {
     EXPECT_TRUE(test::is_error(server->client().Post("/api/docker/launch"), 400,
                                "Linux環境での自動起動には対応していません。"));
     EXPECT_EQ(take_calls(), "");
+}
+
+// ---- compose action ----------------------------------------------------------
+//
+// A recording x-terminal-emulator runs the command line it is given, so the
+// recording docker shows where the compose command really ran and with what.
+
+using test::RecordedStart;
+using test::RecordingPrograms;
+
+const std::vector<std::string> COMPOSE_UP = {"compose", "up", "-d"};
+const std::vector<std::string> COMPOSE_DOWN = {"compose", "down"};
+
+class ComposeAction : public ::testing::Test {
+protected:
+    RecordingPrograms programs{{"x-terminal-emulator", "docker"}};
+    test::WorkspaceServer ws{test::ServerOptions{.path_prepend = {programs.bin()}}};
+
+    // Through the settings page's own endpoint, as the user turns it on.
+    void allow_docker(bool allowed) {
+        httplib::Client client = ws.client();
+        ASSERT_TRUE(test::is_success(test::post_json(client, "/api/settings", {{"allow_docker_integration", allowed}})));
+    }
+
+    test::JsonAnswer act(const std::string& path, const std::string& action) {
+        return test::post_json(ws.server(), "/api/docker/action", {{"path", path}, {"action", action}});
+    }
+
+    // The one terminal started since the last clear, complete with what ran in it.
+    std::vector<RecordedStart> docker_runs_of_one_terminal() {
+        EXPECT_EQ(programs.wait_for("x-terminal-emulator").size(), 1u);
+        std::vector<RecordedStart> runs;
+        for (RecordedStart& start : programs.all())
+            if (start.program == "docker") runs.push_back(std::move(start));
+        programs.clear();
+        return runs;
+    }
+};
+
+TEST_F(ComposeAction, RunsTheComposeCommandInTheFolderExactlyAsSent) {
+    allow_docker(true);
+    const std::string names[] = {"my app", "say \"hi\"", "it's", "$HOME", "cost $5 `touch injected`",
+                                 "$(touch injected)", "'; touch injected; '", "back\\slash", "日本語"};
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        fs::path folder = ws / name;
+        fs::create_directories(folder);
+        test::JsonAnswer answer = act(folder.string(), "up");
+        EXPECT_EQ(answer.status, 200);
+        EXPECT_EQ(answer.body, (ordered_json{{"status", "success"}}));
+        std::vector<RecordedStart> runs = docker_runs_of_one_terminal();
+        ASSERT_EQ(runs.size(), 1u);
+        EXPECT_EQ(runs[0].working_dir, folder.string());
+        EXPECT_EQ(runs[0].arguments, COMPOSE_UP);
+    }
+    EXPECT_EQ(test::entries_named(ws.base(), "injected"), std::vector<fs::path>{});
+    EXPECT_EQ(test::entries_named(fs::path(programs.bin()).parent_path(), "injected"), std::vector<fs::path>{});
+}
+
+TEST_F(ComposeAction, OnlyExactlyUpBringsTheProjectUp) {
+    allow_docker(true);
+    fs::path folder = ws / "proj";
+    fs::create_directories(folder);
+    struct Case {
+        std::string action;
+        std::vector<std::string> arguments;
+    } cases[] = {{"up", COMPOSE_UP}, {"down", COMPOSE_DOWN}, {"UP", COMPOSE_DOWN}, {"", COMPOSE_DOWN},
+                 {"restart", COMPOSE_DOWN}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(act(folder.string(), c.action).status, 200) << c.action;
+        std::vector<RecordedStart> runs = docker_runs_of_one_terminal();
+        ASSERT_EQ(runs.size(), 1u) << c.action;
+        EXPECT_EQ(runs[0].arguments, c.arguments) << c.action;
+    }
+}
+
+TEST_F(ComposeAction, AMissingFolderFailsOnlyInsideTheTerminal) {
+    allow_docker(true);
+    EXPECT_EQ(act((ws / "missing").string(), "up").status, 200);
+    EXPECT_EQ(docker_runs_of_one_terminal().size(), 0u);
+}
+
+TEST_F(ComposeAction, IsRefusedWhileTheSwitchIsOffAndStartsNothing) {
+    fs::path folder = ws / "proj";
+    fs::create_directories(folder);
+    // Absent from the settings (no config.ini at all), then stored as "False".
+    for (bool stored : {false, true}) {
+        if (stored) allow_docker(false);
+        test::JsonAnswer answer = act(folder.string(), "up");
+        EXPECT_EQ(answer.status, 403);
+        EXPECT_EQ(answer.body, (ordered_json{{"detail", SWITCH_OFF}}));
+    }
+    allow_docker(true);
+    EXPECT_EQ(act(folder.string(), "down").status, 200);
+    // Only the start that the switch allowed was ever recorded.
+    EXPECT_EQ(docker_runs_of_one_terminal().size(), 1u);
+}
+
+TEST_F(ComposeAction, ATerminalThatCannotStartIsA500) {
+    allow_docker(true);
+    fs::remove(fs::path(programs.bin()) / "x-terminal-emulator");
+    test::JsonAnswer answer = act((ws / "proj").string(), "up");
+    EXPECT_EQ(answer.status, 500);
+    EXPECT_EQ(answer.body, (ordered_json{{"detail", "Dockerコマンドの実行に失敗しました: cannot start "
+                                                    "'x-terminal-emulator': No such file or directory"}}));
+    std::string log = ws.error_log();
+    EXPECT_NE(log.find("API Error [500] on POST /api/docker/action - Detail: Dockerコマンドの実行に失敗しました: "),
+              std::string::npos)
+        << log;
 }
 
 }  // namespace

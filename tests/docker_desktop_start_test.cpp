@@ -63,9 +63,18 @@ TEST(DockerDesktopStart, WindowsStartsTheFirstInstalledLocation) {
     for (const Case& c : cases) {
         auto start = docker_desktop_start(SystemName::Windows, lookup, existing(c.installed));
         ASSERT_TRUE(start) << c.name;
-        EXPECT_EQ(start->argv, c.argv) << c.name;
+        EXPECT_EQ(start->command.argv, c.argv) << c.name;
         EXPECT_EQ(start->message, c.message) << c.name;
+        EXPECT_EQ(start->command.kind, LaunchCommand::Kind::StartProgram) << c.name;
+        EXPECT_EQ(start->command.working_dir, "") << c.name;
     }
+}
+
+TEST(DockerDesktopStart, WindowsFallbackGivesTheNameToStartAsTheProgramNotTheTitle) {
+    auto start = docker_desktop_start(SystemName::Windows, variables({}), existing({}));
+    ASSERT_TRUE(start);
+    // cmd.exe reads its own command line: the empty title comes first.
+    EXPECT_EQ(start->command.command_line, R"(cmd.exe /c start "" "Docker Desktop")");
 }
 
 TEST(DockerDesktopStart, AnUnsetVariableNamesNoLocation) {
@@ -87,7 +96,7 @@ TEST(DockerDesktopStart, MacOSOpensTheApplicationAndOtherSystemsHaveNoStart) {
     auto none = existing({});
     auto mac = docker_desktop_start(SystemName::Darwin, variables({}), none);
     ASSERT_TRUE(mac);
-    EXPECT_EQ(mac->argv, (Argv{"open", "-a", "Docker"}));
+    EXPECT_EQ(mac->command, (LaunchCommand{.argv = {"open", "-a", "Docker"}}));
     EXPECT_EQ(mac->message, "Docker を起動しました。");
     EXPECT_FALSE(docker_desktop_start(SystemName::Other, variables({}), none));
 }

@@ -238,7 +238,7 @@ TEST(CmdArgument, Forms) {
         {"", "\"\""},
     };
     for (const Case& c : cases) EXPECT_EQ(cmd_argument(c.text), c.argument) << c.text;
-    for (std::string refused : {"a\"b", "a\nb", "a\rb", std::string("a\0b", 3)})
+    for (const std::string& refused : std::vector<std::string>{"a\"b", "a\nb", "a\rb", std::string("a\0b", 3)})
         EXPECT_THROW(cmd_argument(refused), CmdQuotingError);
 }
 

@@ -27,6 +27,7 @@ void register_container_routes(Router& router) {
     router.add("GET", "/api/docker/projects", "api_get_docker_projects", api_get_docker_projects);
     router.add("POST", "/api/docker/projects", "api_save_docker_project", api_save_docker_project);
     router.add("DELETE", "/api/docker/projects", "api_delete_docker_project", api_delete_docker_project);
+    router.add("POST", "/api/docker/action", "api_docker_action", api_docker_action);
     router.add("GET", "/api/docker/check-daemon", "check_docker_daemon", check_docker_daemon);
     router.add("POST", "/api/docker/launch", "launch_docker_desktop", launch_docker_desktop);
 }

@@ -10,6 +10,10 @@ void get_docker_status(const httplib::Request& req, httplib::Response& res);
 // the probe's time limit}.
 void check_docker_daemon(const httplib::Request& req, httplib::Response& res);
 
+// POST /api/docker/action: brings the compose project in the body's folder
+// up ("up") or down (anything else) in a new terminal window that stays open.
+void api_docker_action(const httplib::Request& req, httplib::Response& res);
+
 // POST /api/docker/launch: starts Docker Desktop (Windows, macOS).
 void launch_docker_desktop(const httplib::Request& req, httplib::Response& res);
 

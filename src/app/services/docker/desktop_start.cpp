@@ -1,5 +1,7 @@
 #include "app/services/docker/desktop_start.h"
 
+#include "app/platform/shell_quote.h"
+
 namespace orindel {
 
 std::string expand_percent_variables(std::string_view text, const VariableLookup& variable) {
@@ -22,14 +24,18 @@ std::string expand_percent_variables(std::string_view text, const VariableLookup
 std::optional<DesktopStart> docker_desktop_start(SystemName system, const VariableLookup& variable,
                                                  const ExistsTest& exists) {
     switch (system) {
-    case SystemName::Windows:
+    case SystemName::Windows: {
         for (std::string_view location : DOCKER_DESKTOP_LOCATIONS) {
             std::string path = expand_percent_variables(location, variable);
-            if (exists(path)) return DesktopStart{{path}, "Docker Desktop の起動を開始しました。"};
+            if (exists(path)) return DesktopStart{{.argv = {path}}, "Docker Desktop の起動を開始しました。"};
         }
-        return DesktopStart{{"cmd.exe", "/c", "start", "", "Docker Desktop"}, "Docker Desktop の起動を要求しました。"};
+        std::vector<std::string> argv = {"cmd.exe", "/c", "start", "", "Docker Desktop"};
+        std::string command_line = cmd_command_line(argv);
+        return DesktopStart{{.argv = std::move(argv), .command_line = std::move(command_line)},
+                            "Docker Desktop の起動を要求しました。"};
+    }
     case SystemName::Darwin:
-        return DesktopStart{{"open", "-a", "Docker"}, "Docker を起動しました。"};
+        return DesktopStart{{.argv = {"open", "-a", "Docker"}}, "Docker を起動しました。"};
     case SystemName::Other:
         return std::nullopt;
     }

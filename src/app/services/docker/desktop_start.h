@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/platform/system_name.h"
+#include "app/services/launch/launch_command.h"
 
 namespace orindel {
 
@@ -23,8 +24,8 @@ inline constexpr std::string_view DOCKER_DESKTOP_LOCATIONS[] = {
 };
 
 struct DesktopStart {
-    std::vector<std::string> argv;  // started directly, without a shell
-    std::string message;            // the answer's message once started
+    LaunchCommand command;
+    std::string message;  // the answer's message once started
 };
 
 // Every %NAME% replaced by the variable's value; a reference to a variable
@@ -32,9 +33,10 @@ struct DesktopStart {
 std::string expand_percent_variables(std::string_view text, const VariableLookup& variable);
 
 // What to start, or nothing where the system has no automatic start.
-//  Windows: the first location that exists, or else cmd.exe's start command
-//           with "Docker Desktop" as the program (the empty text before it
-//           is the window title, so the name is not taken as one);
+//  Windows: the first location that exists, started directly, or else
+//           cmd.exe's start command with "Docker Desktop" as the program (the
+//           empty text before it is the window title, so that the name is
+//           not taken as one);
 //  macOS:   open -a Docker.
 std::optional<DesktopStart> docker_desktop_start(SystemName system, const VariableLookup& variable,
                                                  const ExistsTest& exists);
