@@ -252,7 +252,9 @@ void expect_script_run(const RecordingPrograms& programs, const std::string& pro
     std::vector<RecordedStart> run = programs.wait_for(program);
     ASSERT_EQ(run.size(), 1u) << program;
     EXPECT_EQ(run[0].working_dir, str(folder));
-    if (!invoked_as.empty()) EXPECT_EQ(run[0].invoked_as, invoked_as);
+    if (!invoked_as.empty()) {
+        EXPECT_EQ(run[0].invoked_as, invoked_as);
+    }
     EXPECT_EQ(run[0].arguments, arguments);
     EXPECT_EQ(programs.all().size(), 2u);
     programs.clear();

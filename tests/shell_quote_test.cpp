@@ -7,6 +7,8 @@
 // the C runtime's splitting of the program's arguments.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <string>
 #include <vector>

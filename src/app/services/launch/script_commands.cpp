@@ -9,7 +9,7 @@ std::string script_extension(std::string_view file_name) {
     std::size_t first = file_name.find_first_not_of('.');
     if (first == std::string_view::npos) return {};
     std::size_t dot = file_name.rfind('.');
-    if (dot < first) return {};
+    if (dot == std::string_view::npos || dot < first) return {};
     return text::lower(file_name.substr(dot));
 }
 
