@@ -243,13 +243,17 @@ TEST_F(ComposeAction, IsRefusedWhileTheSwitchIsOffAndStartsNothing) {
 }
 
 TEST_F(ComposeAction, ATerminalThatCannotStartIsA500) {
-    allow_docker(true);
+    // PATH holds only the stand-ins, without a terminal: none of the machine's is found.
     fs::remove(fs::path(programs.bin()) / "x-terminal-emulator");
-    test::JsonAnswer answer = act((ws / "proj").string(), "up");
+    test::WorkspaceServer bare(test::ServerOptions{.environment = {{"PATH", programs.bin()}}});
+    httplib::Client client = bare.client();
+    ASSERT_TRUE(test::is_success(test::post_json(client, "/api/settings", {{"allow_docker_integration", true}})));
+    test::JsonAnswer answer =
+        test::post_json(bare.server(), "/api/docker/action", {{"path", (bare / "proj").string()}, {"action", "up"}});
     EXPECT_EQ(answer.status, 500);
     EXPECT_EQ(answer.body, (ordered_json{{"detail", "Dockerコマンドの実行に失敗しました: cannot start "
                                                     "'x-terminal-emulator': No such file or directory"}}));
-    std::string log = ws.error_log();
+    std::string log = bare.error_log();
     EXPECT_NE(log.find("API Error [500] on POST /api/docker/action - Detail: Dockerコマンドの実行に失敗しました: "),
               std::string::npos)
         << log;

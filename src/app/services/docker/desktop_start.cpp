@@ -1,7 +1,5 @@
 #include "app/services/docker/desktop_start.h"
 
-#include "app/platform/shell_quote.h"
-
 namespace orindel {
 
 std::string expand_percent_variables(std::string_view text, const VariableLookup& variable) {
@@ -29,9 +27,10 @@ std::optional<DesktopStart> docker_desktop_start(SystemName system, const Variab
             std::string path = expand_percent_variables(location, variable);
             if (exists(path)) return DesktopStart{{.argv = {path}}, "Docker Desktop の起動を開始しました。"};
         }
-        std::vector<std::string> argv = {"cmd.exe", "/c", "start", "", "Docker Desktop"};
-        std::string command_line = cmd_command_line(argv);
-        return DesktopStart{{.argv = std::move(argv), .command_line = std::move(command_line)},
+        // cmd.exe reads its own command line; the first quoted text after
+        // start is the window title.
+        return DesktopStart{{.argv = {"cmd.exe", "/c", "start", "", "Docker Desktop"},
+                             .command_line = R"(cmd.exe /c start "" "Docker Desktop")"},
                             "Docker Desktop の起動を要求しました。"};
     }
     case SystemName::Darwin:
