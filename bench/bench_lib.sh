@@ -46,7 +46,8 @@ tree_summary() {
 }
 
 SERVER_PID=""
-SERVER_URL=""
+SERVER_URL=""    # http://127.0.0.1:PORT/
+SERVER_TOKEN=""  # the access token every request carries (see api_curl)
 start_server() {  # start_server [VAR=value ...] : environment for the server
   if [ ! -x "$SERVER" ]; then echo "bench: build first (scripts/build)" >&2; exit 1; fi
   need_tool curl curl
@@ -54,17 +55,25 @@ start_server() {  # start_server [VAR=value ...] : environment for the server
   local out="$BENCH_DIR/server.out"
   (cd "$BENCH_DIR/tool" && exec env "$@" "$SERVER" >"$out" 2>&1) &
   SERVER_PID=$!
+  local first=""
   for _ in $(seq 1 100); do
-    SERVER_URL=$(head -n 1 "$out" 2>/dev/null || true)
-    case "$SERVER_URL" in http://*) break ;; esac
+    first=$(head -n 1 "$out" 2>/dev/null || true)
+    case "$first" in http://*) break ;; esac
     sleep 0.1
   done
+  # The first line is http://127.0.0.1:PORT/?token=TOKEN.
+  SERVER_URL="${first%%\?token=*}"
+  SERVER_TOKEN="${first##*\?token=}"
   trap stop_server EXIT
 }
 
 stop_server() {
   if [ -n "$SERVER_PID" ]; then kill "$SERVER_PID" 2>/dev/null || true; wait "$SERVER_PID" 2>/dev/null || true; fi
   SERVER_PID=""
+}
+
+api_curl() {  # curl with the service's access token
+  curl -H "Authorization: Bearer $SERVER_TOKEN" "$@"
 }
 
 time_runs() {  # time_runs COMMAND... : prints the median of $RUNS runs after one warm-up run

@@ -92,12 +92,15 @@ double milliseconds_since(Clock::time_point start) {
 int measure(const std::string& address, const std::string& repo, int rounds) {
     const std::string prefix = "http://127.0.0.1:";
     int port = std::stoi(address.substr(prefix.size()));
+    // The address ends in "?token=TOKEN", the access token of every request.
+    const std::string token = address.substr(address.find("?token=") + 7);
     const std::string target = "/api/explore?path=" + httplib::detail::encode_query_param(repo);
     orindel::ProcessSpec peer{.argv = {"git", "status", "--porcelain"}, .working_dir = repo};
 
     std::size_t items = 0, marked = 0, peer_lines = 0;
     auto list_once = [&] {
         httplib::Client client("127.0.0.1", port);
+        client.set_bearer_token_auth(token.c_str());
         client.set_read_timeout(std::chrono::seconds(120));
         auto result = client.Get(target.c_str());
         if (!result || result->status != 200) {

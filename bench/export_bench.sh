@@ -21,7 +21,7 @@ CAT_OUT="$BENCH_DIR/cat-output.md"
 EXPORT_OUT="$BENCH_DIR/home/Downloads/NotebookLM_Source_tree.md"
 
 run_orindel() {
-  curl -sS -H 'Content-Type: application/json' \
+  api_curl -sS -H 'Content-Type: application/json' \
     -d "{\"filepath\": \"$TREE\", \"code\": \"\"}" "${SERVER_URL}api/export_notebook"
 }
 run_cat() {

@@ -116,9 +116,10 @@ int main(int argc, char** argv) {
         std::cerr << "usage: fix_bench SERVER_ADDRESS CORPUS_FILE WORK_DIR\n";
         return 2;
     }
-    // The address the server prints: "http://127.0.0.1:PORT/".
+    // The address the server prints: "http://127.0.0.1:PORT/?token=TOKEN".
     const std::string address = argv[1];
     httplib::Client client("127.0.0.1", std::stoi(address.substr(address.rfind(':') + 1)));
+    client.set_bearer_token_auth(address.substr(address.find("?token=") + 7).c_str());
     client.set_read_timeout(600, 0);
     const Lines corpus = read_lines(argv[2]);
     const std::filesystem::path work = argv[3];

@@ -21,7 +21,7 @@ rg_args=(-F -i -n --no-ignore --hidden --no-messages --max-filesize 1M)
 for e in "${EXTENSIONS[@]}"; do grep_args+=("--include=*.$e"); rg_args+=(--iglob "*.$e"); done
 for d in "${SKIPPED[@]}"; do grep_args+=("--exclude-dir=$d"); rg_args+=(--glob "!$d/"); done
 
-run_orindel() { curl -sS -G --data-urlencode "target_dir=$TREE" --data-urlencode "keyword=$KEYWORD" "${SERVER_URL}api/grep"; }
+run_orindel() { api_curl -sS -G --data-urlencode "target_dir=$TREE" --data-urlencode "keyword=$KEYWORD" "${SERVER_URL}api/grep"; }
 run_grep() { grep "${grep_args[@]}" -- "$KEYWORD" "$TREE"; }
 run_rg() { rg "${rg_args[@]}" -- "$KEYWORD" "$TREE"; }
 

@@ -96,13 +96,14 @@ struct Reading {
 
 // Reads one streamed answer, taking the latency of every "@stamp|" as soon as
 // its bytes have arrived.
-Reading read_answer(int port, const std::string& path, const std::string& body, bool keep_latencies) {
+Reading read_answer(int port, const std::string& token, const std::string& path, const std::string& body,
+                    bool keep_latencies) {
     Reading reading;
     std::string pending;
     httplib::Request req;
     req.method = "POST";
     req.path = path;
-    req.headers = {{"Content-Type", "application/json"}};
+    req.headers = {{"Content-Type", "application/json"}, {"Authorization", "Bearer " + token}};
     req.body = body;
     req.content_receiver = [&](const char* data, size_t length, uint64_t, uint64_t) {
         long long arrived = now_ns();
@@ -183,11 +184,11 @@ int main(int argc, char** argv) {
                 static_cast<double>(interval.count()) / 1000);
     stand_in.set_script({.events = events, .interval = interval, .text_bytes = 64});
     std::vector<double> direct, relayed;
-    read_answer(server.port(), "/api/review", review_body, false);  // warm-up
+    read_answer(server.port(), server.token(), "/api/review", review_body, false);  // warm-up
     for (int round = 0; round < 2; ++round) {
-        auto d = read_answer(stand_in.port(), direct_path, "{}", true).latencies_ms;
+        auto d = read_answer(stand_in.port(), "", direct_path, "{}", true).latencies_ms;
         direct.insert(direct.end(), d.begin(), d.end());
-        auto r = read_answer(server.port(), "/api/review", review_body, true).latencies_ms;
+        auto r = read_answer(server.port(), server.token(), "/api/review", review_body, true).latencies_ms;
         relayed.insert(relayed.end(), r.begin(), r.end());
     }
     print_latency("direct from the stand-in (peer)", direct);
@@ -206,11 +207,11 @@ int main(int argc, char** argv) {
             std::this_thread::sleep_for(10ms);
         }
     });
-    Reading big = read_answer(server.port(), "/api/review", review_body, false);
+    Reading big = read_answer(server.port(), server.token(), "/api/review", review_body, false);
     sampling = false;
     sampler.join();
     long after = resident_kib(server.pid());
-    Reading big_direct = read_answer(stand_in.port(), direct_path, "{}", false);
+    Reading big_direct = read_answer(stand_in.port(), "", direct_path, "{}", false);
     std::printf("stream of %.1f MB of text: relayed %.1f MB in %.2f s (%.0f MB/s); direct %.1f MB in %.2f s (%.0f MB/s)\n",
                 static_cast<double>(stream_events) * text_bytes / 1048576.0, big.bytes / 1048576.0, big.seconds,
                 big.bytes / 1048576.0 / big.seconds, big_direct.bytes / 1048576.0, big_direct.seconds,

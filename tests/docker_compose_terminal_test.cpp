@@ -41,7 +41,7 @@ TEST(ComposeActionCommand, TheFolderCanOnlyNameItself) {
     // Windows: the folder is only the working folder of the start.
     const std::string windows_folder = R"(C:\Users\u\my app & co)";
     LaunchCommand windows = compose_action_command(SystemName::Windows, windows_folder, "up");
-    EXPECT_EQ(windows.command_line, "cmd.exe /c start cmd /k docker compose up -d");
+    EXPECT_EQ(windows.command_line, R"(cmd.exe /c start cmd /k "docker compose up -d")");
     EXPECT_EQ(windows.working_dir, windows_folder);
     EXPECT_EQ(windows.argv, (Words{"cmd.exe", "/c", "start", "cmd", "/k", "docker", "compose", "up", "-d"}));
 }

@@ -3,7 +3,7 @@
 #include <regex>
 #include <thread>
 
-#include "app/http/error_log.h"
+#include "app/platform/error_log.h"
 #include "support/temp_dir.h"
 
 namespace orindel {
@@ -56,6 +56,38 @@ TEST(ErrorLog, ConcurrentEntriesNeverInterleave) {
     for (auto it = std::sregex_iterator(content.begin(), content.end(), entry); it != std::sregex_iterator(); ++it)
         ++entries;
     EXPECT_EQ(entries, 1600u);
+}
+
+TEST(ErrorLog, StopsAtItsSizeLimitWithALastLineThatSaysSo) {
+    TempDir dir;
+    ErrorLog log;
+    const std::uintmax_t limit = 4000;
+    log.attach(dir / "error.log", limit);
+    for (int i = 0; i < 500; ++i) log.error("entry " + std::to_string(i) + " " + std::string(50, 'x'));
+    std::string content = read_file(dir / "error.log");
+    EXPECT_LE(content.size(), limit);
+    EXPECT_GT(content.size(), limit - 200);
+    std::string last_line = content.substr(content.rfind('\n', content.size() - 2) + 1);
+    EXPECT_TRUE(std::regex_match(
+        last_line, std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d \[ERROR\] error.log reached its size limit of 4000 bytes; later entries were dropped\n)")))
+        << last_line;
+    EXPECT_EQ(content.find("entry 499"), std::string::npos);
+    EXPECT_EQ(fs::status(dir / "error.log").permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+}
+
+TEST(ErrorLog, ControlCharactersAreEscapedAndOnlyTheMessagesOwnLineBreaksKept) {
+    TempDir dir;
+    ErrorLog log;
+    log.attach(dir / "error.log");
+    log.error("first\r\x1b[2Jline\n  second line\t" + one_line("from\noutside\x7f"));
+    std::string content = read_file(dir / "error.log");
+    EXPECT_TRUE(std::regex_match(
+        content, std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d \[ERROR\] first\\r\\x1b\[2Jline\n  second line\\tfrom\\noutside\\x7f\n)")))
+        << content;
+    EXPECT_EQ(logged_path("/api/" + std::string(600, 'p')), "/api/" + std::string(507, 'p') + "...(605 bytes)");
+    // Never cut inside a character.
+    EXPECT_EQ(logged_path("/" + std::string(510, 'p') + "ä" + "tail"), "/" + std::string(510, 'p') + "...(517 bytes)");
 }
 
 TEST(ErrorLog, UnwritableFolderLosesTheEntryOnly) {

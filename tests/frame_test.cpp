@@ -8,7 +8,7 @@
 #include <mutex>
 #include <regex>
 
-#include "app/http/error_log.h"
+#include "app/platform/error_log.h"
 #include "app/http/http_error.h"
 #include "app/http/json_answer.h"
 #include "app/http/request_input.h"
@@ -132,7 +132,7 @@ TEST_F(FrameTest, ANinthRequestIsAnsweredWhileEightAreHeldOpen) {
     }
     // If the ninth request had to wait for a worker, it would wait forever:
     // the held requests are released only after it is answered.
-    httplib::Client ninth("127.0.0.1", service->port());
+    httplib::Client ninth = service->client();
     ninth.set_read_timeout(std::chrono::seconds(20));
     auto res = ninth.Get("/quick");
     {

@@ -35,7 +35,7 @@ protected:
 
 TEST_F(ServiceApiTest, ARunWithoutFailuresLeavesNoLog) {
     auto client = server->client();
-    for (const char* path : {"/", "/favicon.ico", "/api/init_state", "/static/js/start.js"}) {
+    for (const char* path : {"/", "/favicon.ico", "/api/init_state", "/static/js/main.js"}) {
         auto res = client.Get(path);
         ASSERT_TRUE(res) << path;
         EXPECT_EQ(res->status, 200) << path;
@@ -61,7 +61,7 @@ TEST_F(ServiceApiTest, RoutingErrorsAnswerTheEnvelopeAndLogOnce) {
         {"GET", "/api/log/error", 405, "Method Not Allowed"},
         {"DELETE", "/api/init_state", 405, "Method Not Allowed"},
         {"POST", "/favicon.ico", 405, "Method Not Allowed"},
-        {"POST", "/static/js/start.js", 405, "Method Not Allowed"},
+        {"POST", "/static/js/main.js", 405, "Method Not Allowed"},
         {"GET", "/static/no-such-file.js", 404, "Not Found"},
         {"GET", "/static/js", 404, "Not Found"},
         {"GET", "/static/", 404, "Not Found"},
@@ -99,16 +99,18 @@ TEST_F(ServiceApiTest, StartPageIconAndUiFiles) {
     EXPECT_EQ(icon->body, "");
     EXPECT_EQ(icon->get_header_value("Content-Type"), "image/x-icon");
 
-    auto script = client.Get("/static/js/start.js");
+    auto script = client.Get("/static/js/main.js");
     ASSERT_TRUE(script);
     EXPECT_EQ(script->get_header_value("Content-Type"), "text/javascript; charset=utf-8");
+    EXPECT_EQ(script->get_header_value("X-Content-Type-Options"), "nosniff");
+    EXPECT_NE(script->get_header_value("Content-Security-Policy").find("script-src 'self';"), std::string::npos);
     auto css = client.Get("/static/css/app.css");
     ASSERT_TRUE(css);
     EXPECT_EQ(css->get_header_value("Content-Type"), "text/css; charset=utf-8");
 
     // A second fetch with the validator is answered 304 without the bytes.
     httplib::Headers again{{"If-None-Match", script->get_header_value("ETag")}};
-    auto cached = client.Get("/static/js/start.js", again);
+    auto cached = client.Get("/static/js/main.js", again);
     ASSERT_TRUE(cached);
     EXPECT_EQ(cached->status, 304);
     EXPECT_FALSE(server->error_log_exists());
@@ -128,13 +130,25 @@ TEST_F(ServiceApiTest, RequestsFromOtherSitesAreRefused) {
         {{{"Origin", "http://" + own}}, 200},
         {{{"Sec-Fetch-Site", "cross-site"}}, 403},
         {{{"Sec-Fetch-Site", "same-origin"}}, 200},
+        {{{"Sec-Fetch-Site", "none"}}, 200},
+        // A page on another port of 127.0.0.1 is the same site.
+        {{{"Sec-Fetch-Site", "same-site"}}, 403},
+        {{{"Origin", ""}}, 403},
+        {{{"Sec-Fetch-Site", ""}}, 403},
+        {{{"Origin", "http://" + own}, {"Origin", "http://evil.example"}}, 403},
+        {{{"Sec-Fetch-Site", "same-origin"}, {"Sec-Fetch-Site", "cross-site"}}, 403},
+        {{{"Host", own}, {"Host", "evil.example"}}, 403},
     };
     for (const Case& c : cases) {
         auto client = server->client();
         auto res = client.Get("/api/init_state", c.headers);
         ASSERT_TRUE(res);
-        EXPECT_EQ(res->status, c.status) << c.headers.begin()->first << ": " << c.headers.begin()->second;
-        if (c.status == 403) EXPECT_TRUE(json::parse(res->body)["detail"].is_string());
+        std::string shown;
+        for (const auto& [name, value] : c.headers) shown += name + ": " + value + "; ";
+        EXPECT_EQ(res->status, c.status) << shown;
+        if (c.status == 403) {
+            EXPECT_TRUE(json::parse(res->body)["detail"].is_string());
+        }
     }
     // A refused POST never reaches its handler.
     auto client = server->client();
@@ -182,6 +196,68 @@ TEST_F(ServiceApiTest, InvalidReportsAnswer422AndLogNothing) {
     ASSERT_TRUE(res);
     EXPECT_EQ(res->status, 422);
     EXPECT_FALSE(server->error_log_exists());
+}
+
+// No body of any size or shape ends the process: one nested past the
+// reader's limit is refused like any body that is not readable JSON.
+TEST_F(ServiceApiTest, DeeplyNestedBodiesAnswer422AndTheServiceLives) {
+    const size_t levels = 100000;
+    std::string deep = std::string(levels, '[') + std::string(levels, ']');
+    std::string deep_objects;
+    for (size_t i = 0; i < levels; ++i) deep_objects += R"({"a":)";
+    deep_objects += "1" + std::string(levels, '}');
+    for (const std::string& body : {deep, R"({"message": )" + deep + R"(, "source": "s", "lineno": 1, "colno": 1, "error_str": ""})",
+                                    R"({"message": "x", "source": )" + deep_objects + "}"}) {
+        auto res = server->client().Post("/api/log/error", body, "application/json");
+        ASSERT_TRUE(res) << body.substr(0, 40);
+        EXPECT_EQ(res->status, 422) << body.substr(0, 40);
+        EXPECT_EQ(json::parse(res->body)["detail"][0]["type"], "json_invalid");
+    }
+    // Nesting up to the limit is read as usual.
+    std::string nested = R"({"message": "x", "source": "s", "lineno": 1, "colno": 1, "error_str": "e", "extra": )" +
+                         std::string(200, '[') + std::string(200, ']') + "}";
+    auto fine = server->client().Post("/api/log/error", nested, "application/json");
+    ASSERT_TRUE(fine);
+    EXPECT_EQ(fine->status, 200);
+    auto alive = server->client().Get("/api/init_state");
+    ASSERT_TRUE(alive);
+    EXPECT_EQ(alive->status, 200);
+}
+
+// A logged text from a request cannot start a line of its own, and a long
+// path is cut.
+TEST_F(ServiceApiTest, RequestTextsCannotForgeOrFloodLogEntries) {
+    auto client = server->client();
+    auto forged = client.Get("/api/nothing%0a2020-01-01%2000:00:00%20[ERROR]%20forged%0d%1b[31m");
+    ASSERT_TRUE(forged);
+    EXPECT_EQ(forged->status, 404);
+    std::string log = server->error_log();
+    EXPECT_TRUE(std::regex_match(
+        log, std::regex(TIME + R"( \[ERROR\] API Error \[404\] on GET /api/nothing\\n2020-01-01 00:00:00 \[ERROR\] forged\\r\\x1b\[31m - Detail: Not Found\n)")))
+        << log;
+
+    auto report = client.Post("/api/log/error",
+                              R"({"message":"m\n2020-01-01 00:00:00 [ERROR] forged","source":"a\r.js","lineno":1,"colno":2,"error_str":"e\n  at f"})",
+                              "application/json");
+    ASSERT_TRUE(report);
+    EXPECT_EQ(report->status, 200);
+    std::string after = server->error_log().substr(log.size());
+    EXPECT_TRUE(std::regex_match(after, std::regex(TIME + R"( \[ERROR\] \[Frontend JS Error\] m\\n2020-01-01 00:00:00 \[ERROR\] forged
+  File: a\\r.js, Line: 1, Col: 2
+  Trace: e
+  at f
+
+)"))) << after;
+
+    std::string long_path = "/api/" + std::string(8000, 'p');
+    auto refused = client.Get(long_path, {{"Origin", "http://evil.example"}});
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status, 403);
+    std::string last = server->error_log().substr(log.size() + after.size());
+    EXPECT_LT(last.size(), 1000u) << last.size();
+    EXPECT_NE(last.find("...(8005 bytes)"), std::string::npos) << last;
+    EXPECT_EQ(fs::status(dir / "tool/error.log").permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
 }
 
 TEST_F(ServiceApiTest, APathTheSystemCannotRepresentEndsAsTheFrames500) {

@@ -40,7 +40,7 @@ TEST(StartupApi, TargetFromTheCommandLine) {
     };
     for (const Case& c : cases) {
         ServerProcess server({.working_dir = dir / "tool", .arguments = c.arguments});
-        EXPECT_EQ(server.address(), "http://127.0.0.1:" + std::to_string(server.port()) + "/");
+        EXPECT_EQ(server.address(), "http://127.0.0.1:" + std::to_string(server.port()) + "/?token=" + server.token());
         EXPECT_EQ(init_state(server), c.expected);
     }
 }

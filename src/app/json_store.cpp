@@ -5,7 +5,7 @@
 #include <string>
 #include <system_error>
 
-#include "app/http/error_log.h"
+#include "app/platform/error_log.h"
 #include "app/platform/files.h"
 #include "app/platform/json_file.h"
 #include "app/platform/local_time.h"

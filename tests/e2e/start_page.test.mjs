@@ -23,9 +23,9 @@ after(async () => {
 for (const host of ['127.0.0.1', 'localhost']) {
   test(`the start page loads and calls the service at ${host}`, async () => {
     const page = await browser.newPage();
-    await page.goto(`http://${host}:${server.port}/`);
+    await page.goto(server.addressFor(host));
     await page.waitForSelector('body[data-ready="true"]', { timeout: 15000 });
-    assert.equal(await page.textContent('#target-dir'), server.tool);
+    assert.equal(await page.textContent('#status-path'), server.tool);
     await page.close();
   });
 }
@@ -34,7 +34,8 @@ test('a script failure of the page reaches the error log', async () => {
   const page = await browser.newPage();
   await page.goto(server.address);
   await page.waitForSelector('body[data-ready="true"]');
-  await page.addScriptTag({ content: 'setTimeout(() => { throw new Error("boom from the page"); }, 0);' });
+  // The pages allow no inline script, so the failure is planted from outside.
+  await page.evaluate(() => { setTimeout(() => { throw new Error('boom from the page'); }, 0); });
   const logFile = join(server.tool, 'error.log');
   for (let i = 0; i < 50 && !(existsSync(logFile) && readFileSync(logFile, 'utf8').includes('boom')); i++) {
     await new Promise((r) => setTimeout(r, 100));
@@ -50,7 +51,7 @@ test('a page of another site cannot call the service', async () => {
   await page.goto('data:text/html,<p>elsewhere</p>');
   const outcome = await page.evaluate(async (address) => {
     try {
-      const res = await fetch(address + 'api/log/error', {
+      const res = await fetch(address + '/api/log/error', {
         method: 'POST', headers: { 'Content-Type': 'application/json' },
         body: JSON.stringify({ message: 'intruder', source: 'x', lineno: 1, colno: 1, error_str: '' }),
       });
@@ -58,7 +59,7 @@ test('a page of another site cannot call the service', async () => {
     } catch (e) {
       return 'blocked';
     }
-  }, server.address);
+  }, server.origin);
   assert.notEqual(outcome, 'status 200');
   const logFile = join(server.tool, 'error.log');
   const log = existsSync(logFile) ? readFileSync(logFile, 'utf8') : '';

@@ -7,18 +7,29 @@ import { join, resolve } from 'node:path';
 import { createInterface } from 'node:readline';
 import { chromium } from 'playwright-core';
 
+// `args` may be a function of the temporary root folder, for a test that
+// puts a project there first.
 export async function startServer(args = []) {
   const root = realpathSync(mkdtempSync(join(tmpdir(), 'orindel-e2e-')));
   const tool = join(root, 'tool');
   mkdirSync(tool);
+  if (typeof args === 'function') args = await args(root);
   const child = spawn(resolve(process.env.ORINDEL_SERVER), args, { cwd: tool, stdio: ['ignore', 'pipe', 'inherit'] });
   const firstLine = await new Promise((resolve, reject) => {
     const timer = setTimeout(() => reject(new Error('no address from orindel-server')), 20000);
     createInterface({ input: child.stdout }).once('line', (line) => { clearTimeout(timer); resolve(line); });
     child.once('exit', (code) => reject(new Error(`orindel-server ended with ${code}`)));
   });
+  // The first line is the start address with the access token
+  // (http://127.0.0.1:PORT/?token=TOKEN): opening it as it is signs the
+  // browser in with a cookie.
+  const url = new URL(firstLine);
+  const token = url.searchParams.get('token');
   return {
-    root, tool, address: firstLine, port: Number(new URL(firstLine).port),
+    root, tool, address: firstLine, port: Number(url.port), token,
+    origin: url.origin,
+    // The start address under another loopback name.
+    addressFor(host) { return `http://${host}:${url.port}/?token=${token}`; },
     async stop() {
       child.kill('SIGTERM');
       rmSync(root, { recursive: true, force: true });
@@ -26,10 +37,23 @@ export async function startServer(args = []) {
   };
 }
 
+// Where the tests keep their screenshots.
+export function artifactPath(name) {
+  const folder = process.env.ORINDEL_E2E_ARTIFACTS || join(process.cwd(), 'e2e-artifacts');
+  mkdirSync(folder, { recursive: true });
+  return join(folder, name);
+}
+
 export async function launchBrowser() {
-  return chromium.launch({
+  const profile = mkdtempSync(join(tmpdir(), 'orindel-chromium-'));
+  const context = await chromium.launchPersistentContext(profile, {
     executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
+    viewport: { width: 1400, height: 860 },
     args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
            '--disable-background-networking', '--disable-component-update', '--disable-sync'],
   });
+  // The persistent context stands in for the browser: newPage() and close().
+  const close = context.close.bind(context);
+  context.close = async () => { await close(); rmSync(profile, { recursive: true, force: true }); };
+  return context;
 }

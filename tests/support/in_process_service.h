@@ -16,7 +16,7 @@ public:
     // `static_dir` must exist; routes are added through router() before start().
     explicit InProcessService(const std::string& static_dir) { service_.mount_static(static_dir); }
     ~InProcessService() {
-        service_.server().stop();
+        service_.stop();
         if (thread_.joinable()) thread_.join();
     }
 
@@ -29,10 +29,12 @@ public:
     }
 
     int port() const { return port_; }
+    const std::string& token() const { return service_.access_token(); }
 
     httplib::Client client() const {
         httplib::Client client("127.0.0.1", port_);
         client.set_read_timeout(std::chrono::seconds(30));
+        client.set_bearer_token_auth(service_.access_token().c_str());
         return client;
     }
 

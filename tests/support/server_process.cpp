@@ -105,12 +105,15 @@ ServerProcess::ServerProcess(ServerOptions options) : options_(std::move(options
     }
     size_t newline = line.find('\n');
     const std::string prefix = "http://127.0.0.1:";
-    if (newline == std::string::npos || line.rfind(prefix, 0) != 0) {
+    const std::string token_mark = "/?token=";
+    size_t token_at = line.find(token_mark);
+    if (newline == std::string::npos || line.rfind(prefix, 0) != 0 || token_at > newline) {
         stop();
         throw std::runtime_error("orindel-server did not print its address; got: " + line);
     }
     address_ = line.substr(0, newline);
     port_ = std::stoi(address_.substr(prefix.size()));
+    token_ = address_.substr(token_at + token_mark.size());
 }
 
 ServerProcess::~ServerProcess() { stop(); }
@@ -133,6 +136,7 @@ httplib::Client ServerProcess::client() const {
     httplib::Client client("127.0.0.1", port_);
     client.set_read_timeout(std::chrono::seconds(60));
     client.set_connection_timeout(std::chrono::seconds(10));
+    client.set_bearer_token_auth(token_.c_str());
     return client;
 }
 

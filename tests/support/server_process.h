@@ -27,7 +27,9 @@ struct ServerOptions {
 
 class ServerProcess {
 public:
-    // Starts the server and waits for the address on its first output line.
+    // Starts the server and waits for the address on its first output line
+    // ("http://127.0.0.1:PORT/?token=TOKEN"), which gives the port and the
+    // access token of every later request.
     // Throws std::runtime_error when it does not come within 20 seconds.
     explicit ServerProcess(ServerOptions options);
     ~ServerProcess();
@@ -36,11 +38,14 @@ public:
 
     int port() const { return port_; }
     const std::string& address() const { return address_; }
+    const std::string& token() const { return token_; }
+    // "Authorization: Bearer TOKEN", for requests made by hand.
+    std::string authorization() const { return "Bearer " + token_; }
     pid_t pid() const { return pid_; }
     const std::filesystem::path& working_dir() const { return options_.working_dir; }
 
-    // A client for this server (Host 127.0.0.1:PORT), with a read limit long
-    // enough for slow machines.
+    // A client for this server (Host 127.0.0.1:PORT) that sends the access
+    // token, with a read limit long enough for slow machines.
     httplib::Client client() const;
 
     // The contents of error.log in the program's folder ("" when absent).
@@ -56,6 +61,7 @@ private:
     int stdout_fd_ = -1;
     int port_ = 0;
     std::string address_;
+    std::string token_;
 };
 
 // Result of running a program to the end (for the start-up failure tests).

@@ -22,7 +22,7 @@ ServerOptions with_file_size_limit(int max_kib) {
     ServerOptions options;
     options.executable = "/bin/sh";
     // dash counts ulimit -f in 512-byte blocks.
-    options.arguments = {"-c", "trap '' XFSZ; ulimit -f " + std::to_string(max_kib * 2) + " && exec \"$0\"",
+    options.arguments = {"-c", "ulimit -f " + std::to_string(max_kib * 2) + " && exec \"$0\"",
                          ORINDEL_SERVER_EXE};
     return options;
 }

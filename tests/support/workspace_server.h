@@ -33,8 +33,9 @@ private:
 ServerOptions as_user_nobody();
 
 // Options that start the server with every file it writes limited to
-// `max_kib` KiB: a longer write fails part-way with EFBIG (the signal that
-// would end the process is ignored), as on a full disk.
+// `max_kib` KiB: a longer write fails part-way with EFBIG, as on a full disk.
+// The signal that the system sends then (SIGXFSZ) is left at its default, so
+// the service itself must ignore it to live on.
 ServerOptions with_file_size_limit(int max_kib);
 
 }  // namespace orindel::test

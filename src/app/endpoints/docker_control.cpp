@@ -38,15 +38,15 @@ bool path_exists(const std::string& path) {
 
 }  // namespace
 
-void get_docker_status(const httplib::Request&, httplib::Response& res) {
+void get_docker_status(const ProgramState&, const httplib::Request&, httplib::Response& res) {
     send_json(res, nlohmann::ordered_json{{"installed", docker_installed()}});
 }
 
-void check_docker_daemon(const httplib::Request&, httplib::Response& res) {
+void check_docker_daemon(const ProgramState&, const httplib::Request&, httplib::Response& res) {
     send_json(res, nlohmann::ordered_json{{"running", docker_engine_running()}});
 }
 
-void api_docker_action(const httplib::Request& req, httplib::Response& res) {
+void api_docker_action(const ProgramState&, const httplib::Request& req, httplib::Response& res) {
     auto body = body_as<DockerActionPayload>(req);
     require_switch_on(ALLOW_DOCKER_INTEGRATION);
     // The folder is taken as the page sent it: on Windows it is the start's
@@ -56,7 +56,7 @@ void api_docker_action(const httplib::Request& req, httplib::Response& res) {
     send_success(res);
 }
 
-void launch_docker_desktop(const httplib::Request&, httplib::Response& res) {
+void launch_docker_desktop(const ProgramState&, const httplib::Request&, httplib::Response& res) {
     require_switch_on(ALLOW_DOCKER_INTEGRATION);
     std::optional<DesktopStart> start = docker_desktop_start(current_system(), environment_variable, path_exists);
     if (!start) throw HttpError(400, "Linux環境での自動起動には対応していません。");

@@ -25,11 +25,11 @@ void change_registry(Change&& change) {
 
 }  // namespace
 
-void api_get_docker_projects(const httplib::Request&, httplib::Response& res) {
+void api_get_docker_projects(const ProgramState&, const httplib::Request&, httplib::Response& res) {
     send_json(res, nlohmann::ordered_json{{"projects", load_projects()}});
 }
 
-void api_save_docker_project(const httplib::Request& req, httplib::Response& res) {
+void api_save_docker_project(const ProgramState&, const httplib::Request& req, httplib::Response& res) {
     auto body = body_as<DockerProjectPayload>(req);
     SaveOutcome outcome = SaveOutcome::Added;
     change_registry([&] {
@@ -39,7 +39,7 @@ void api_save_docker_project(const httplib::Request& req, httplib::Response& res
                                                       : "Dockerプロジェクトを登録しました。");
 }
 
-void api_delete_docker_project(const httplib::Request& req, httplib::Response& res) {
+void api_delete_docker_project(const ProgramState&, const httplib::Request& req, httplib::Response& res) {
     auto query = query_as<RequiredPathQuery>(req);
     change_registry([&] { remove_projects(query.path); });
     send_success(res, "登録を解除しました。");

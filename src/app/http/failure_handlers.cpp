@@ -6,7 +6,7 @@
 #include <memory>
 #include <typeinfo>
 
-#include "app/http/error_log.h"
+#include "app/platform/error_log.h"
 #include "app/http/http_error.h"
 #include "app/http/json_answer.h"
 
@@ -46,21 +46,21 @@ std::string failure_message(std::exception_ptr failure) {
 
 std::string failure_trace(std::exception_ptr failure, const std::string& where) {
     std::string trace = "Traceback (innermost last):\n  in " + where + "\n";
-    trace += failure_kind(failure) + ": " + failure_message(failure) + "\n";
+    trace += failure_kind(failure) + ": " + one_line(failure_message(failure)) + "\n";
     return trace;
 }
 
 void http_exception_handler(const httplib::Request& req, httplib::Response& res, int status,
                             const std::string& detail) {
-    error_log().error("API Error [" + std::to_string(status) + "] on " + req.method + " " +
-                      req.path + " - Detail: " + detail);
+    error_log().error("API Error [" + std::to_string(status) + "] on " + one_line(req.method) + " " +
+                      logged_path(req.path) + " - Detail: " + one_line(detail));
     res.headers.erase("Allow");
     send_json(res, nlohmann::json{{"detail", detail}}, status);
 }
 
 void log_unexpected_failure(const std::string& method, const std::string& path,
                             std::exception_ptr failure, const std::string& handler_name) {
-    error_log().error("Server Error on " + method + " " + path + "\n" +
+    error_log().error("Server Error on " + one_line(method) + " " + logged_path(path) + "\n" +
                       failure_trace(failure, handler_name));
 }
 

@@ -3,8 +3,9 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <thread>
 
+#include "app/http/access_token.h"
+#include "app/http/connection_stream.h"
 #include "app/http/failure_handlers.h"
 #include "app/http/http_error.h"
 #include "app/http/json_answer.h"
@@ -15,12 +16,12 @@ namespace orindel {
 
 namespace {
 
-// Each open connection holds a worker for as long as it lives (streamed
-// answers for minutes, idle keep-alive connections for a few seconds), so the
-// pool is sized far above the number of cores and idle connections are let go
-// quickly.
-constexpr size_t WORKER_THREADS = 64;
-constexpr time_t KEEP_ALIVE_SECONDS = 2;
+// A worker holds a connection only while it answers a request (idle and
+// half-sent connections wait in the reactor), but a streamed answer holds
+// one for minutes and heavy work waits its turn on one, so the pool is sized
+// far above the number of cores.
+constexpr size_t WORKER_THREADS = 128;
+constexpr time_t KEEP_ALIVE_SECONDS = 5;
 constexpr size_t MAX_BODY_BYTES = size_t{512} * 1024 * 1024;
 
 const char* reason_phrase(int status) {
@@ -43,11 +44,18 @@ const char* reason_phrase(int status) {
     }
 }
 
-std::optional<std::string_view> header(const httplib::Request& req, const char* name) {
-    auto found = req.headers.find(name);
-    if (found == req.headers.end()) return std::nullopt;
-    return std::string_view(found->second);
+std::vector<std::string_view> header_values(const httplib::Request& req, const char* name) {
+    std::vector<std::string_view> values;
+    auto [first, last] = req.headers.equal_range(name);
+    for (auto it = first; it != last; ++it) values.emplace_back(it->second);
+    return values;
 }
+
+// Fields of the request head being answered on this worker that were sent
+// empty (httplib drops them while parsing); set before each request.
+thread_local std::vector<std::string_view> empty_guard_fields;
+
+const char* const GUARD_FIELDS[] = {"Host", "Origin", "Sec-Fetch-Site"};
 
 bool is_static_path(const std::string& path) {
     return path == "/static" || path.starts_with("/static/");
@@ -55,10 +63,12 @@ bool is_static_path(const std::string& path) {
 
 }  // namespace
 
-Service::Service() {
-    server_.new_task_queue = [] { return new httplib::ThreadPool(WORKER_THREADS); };
+Service::Service()
+    : access_token_(make_access_token()),
+      reactor_(ReactorLimits{std::chrono::seconds(KEEP_ALIVE_SECONDS), 64 * 1024}) {
     server_.set_keep_alive_timeout(KEEP_ALIVE_SECONDS);
-    server_.set_keep_alive_max_count(100);
+    // Only advertised: a connection serves requests until it idles out.
+    server_.set_keep_alive_max_count(1000);
     server_.set_payload_max_length(MAX_BODY_BYTES);
     server_.set_pre_routing_handler(
         [this](const httplib::Request& req, httplib::Response& res) { return guard(req, res); });
@@ -79,6 +89,12 @@ Service::Service() {
         });
 }
 
+Service::~Service() {
+    stop();
+    // Workers give connections back to the reactor, so they end first.
+    if (workers_) workers_->shutdown();
+}
+
 void Service::mount_static(const std::string& folder) {
     struct stat info {};
     if (::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
@@ -87,30 +103,83 @@ void Service::mount_static(const std::string& folder) {
 }
 
 int Service::bind(int port) {
-    if (port == 0) {
-        int bound = server_.bind_to_any_port("127.0.0.1");
-        if (bound <= 0) return -1;
-        port_ = bound;
-        return bound;
-    }
-    if (!server_.bind_to_port("127.0.0.1", port)) return -1;
-    port_ = port;
-    return port;
+    int bound = reactor_.bind(port);
+    if (bound > 0) port_ = bound;
+    return bound > 0 ? bound : -1;
 }
 
-bool Service::listen() { return server_.listen_after_bind(); }
+bool Service::listen() {
+    if (!workers_) workers_ = std::make_unique<httplib::ThreadPool>(WORKER_THREADS);
+    server_.set_serving_socket(reactor_.listen_fd());
+    return reactor_.run([this](std::unique_ptr<Connection> connection) {
+        // The pool takes copyable tasks; the task owns the connection.
+        Connection* handed = connection.release();
+        workers_->enqueue([this, handed] { serve(std::unique_ptr<Connection>(handed)); });
+    });
+}
+
+void Service::stop() {
+    server_.clear_serving_socket();
+    reactor_.stop();
+}
+
+// Answers the requests whose heads are at hand, then gives a connection that
+// stays open back to the reactor.
+void Service::serve(std::unique_ptr<Connection> connection) {
+    ConnectionStream stream(*connection, StreamTimeouts{});
+    for (;;) {
+        empty_guard_fields.clear();
+        for (const char* field : GUARD_FIELDS)
+            if (head_has_empty_field(connection->unread(), field)) empty_guard_fields.emplace_back(field);
+        bool client_closes = false;
+        bool answered = server_.serve_one(stream, client_closes);
+        bool sent = stream.end_answer();
+        if (sent && (stream.closes_connection() || connection->input_closed)) {
+            connection->close_after_refusal();
+            return;
+        }
+        if (!sent || !answered || client_closes) return;  // closed with the connection
+        if (!connection->has_whole_head()) break;
+    }
+    connection->compact();
+    reactor_.give_back(std::move(connection));
+}
 
 httplib::Server::HandlerResponse Service::guard(const httplib::Request& req,
                                                 httplib::Response& res) {
-    GuardInput input{header(req, "Host"), header(req, "Origin"), header(req, "Sec-Fetch-Site"),
-                     port_.load()};
-    std::optional<std::string> refusal = guard_refusal(input);
-    if (!refusal) return httplib::Server::HandlerResponse::Unhandled;
     // The body of a refused request is never read, so the connection cannot
     // carry another request.
-    res.set_header("Connection", "close");
-    http_exception_handler(req, res, 403, *refusal);
-    return httplib::Server::HandlerResponse::Handled;
+    auto refuse = [&](const std::string& detail) {
+        res.set_header("Connection", "close");
+        http_exception_handler(req, res, 403, detail);
+        return httplib::Server::HandlerResponse::Handled;
+    };
+    GuardInput input{header_values(req, "Host"), header_values(req, "Origin"),
+                     header_values(req, "Sec-Fetch-Site"), port_.load()};
+    for (std::string_view field : empty_guard_fields) {
+        if (field == "Host") input.host.emplace_back();
+        if (field == "Origin") input.origin.emplace_back();
+        if (field == "Sec-Fetch-Site") input.sec_fetch_site.emplace_back();
+    }
+    if (std::optional<std::string> refusal = guard_refusal(input)) return refuse(*refusal);
+
+    std::vector<std::pair<std::string_view, std::string_view>> query(req.params.begin(), req.params.end());
+    TokenDecision token = check_token(
+        {req.method, req.path, query, header_values(req, "Authorization"), header_values(req, "Cookie"), port_.load()},
+        access_token_);
+    switch (token.kind) {
+        case TokenDecision::Kind::Pass:
+            return httplib::Server::HandlerResponse::Unhandled;
+        case TokenDecision::Kind::Redirect:
+            res.status = 303;
+            res.set_header("Location", token.location);
+            res.set_header("Set-Cookie", token.set_cookie);
+            res.set_header("Cache-Control", "no-store");
+            return httplib::Server::HandlerResponse::Handled;
+        case TokenDecision::Kind::Refuse:
+            break;
+    }
+    return refuse(TOKEN_REFUSAL);
 }
 
 void Service::dispatch(const httplib::Request& req, httplib::Response& res) {

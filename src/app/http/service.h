@@ -1,13 +1,19 @@
 #pragma once
-// The HTTP service frame: one httplib server on 127.0.0.1 whose every request
-// passes the request guard and is dispatched through the route table and the
+// The HTTP service frame on 127.0.0.1. The service owns its sockets: a
+// reactor thread holds every connection that is idle or still sending its
+// request head, and a pool of workers answers whole requests with httplib's
+// parsing and writing. Every request passes the request guard and the access
+// token test first and is then dispatched through the route table and the
 // UI folder; every failure ends in the two failure handlers.
 #include <httplib.h>
 
 #include <atomic>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
+#include "app/http/connection_reactor.h"
+#include "app/http/request_server.h"
 #include "app/http/router.h"
 #include "app/http/static_folder.h"
 
@@ -22,6 +28,7 @@ public:
 class Service {
 public:
     Service();
+    ~Service();
     Service(const Service&) = delete;
     Service& operator=(const Service&) = delete;
 
@@ -33,22 +40,29 @@ public:
 
     // Binds 127.0.0.1:port (0 picks a free one). Returns the bound port, or -1.
     int bind(int port);
-    // Accepts connections until the process ends; false when it could not run.
+    // Serves connections until stop(); false when it could not run.
     bool listen();
+    // Ends listen() soon; answers in progress finish.
+    void stop();
     int port() const { return port_.load(); }
 
-    httplib::Server& server() { return server_; }
+    // The secret of this run; never written to a log.
+    const std::string& access_token() const { return access_token_; }
 
 private:
+    void serve(std::unique_ptr<Connection> connection);
     void dispatch(const httplib::Request& req, httplib::Response& res);
     httplib::Server::HandlerResponse guard(const httplib::Request& req, httplib::Response& res);
     httplib::Server::HandlerResponse answer_frame_error(const httplib::Request& req,
                                                         httplib::Response& res);
 
-    httplib::Server server_;
+    RequestServer server_;
     Router router_;
     StaticFolder static_;
     std::atomic<int> port_{0};
+    std::string access_token_;
+    ConnectionReactor reactor_;
+    std::unique_ptr<httplib::ThreadPool> workers_;
 };
 
 }  // namespace orindel

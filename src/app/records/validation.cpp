@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "app/platform/text.h"
+#include "app/records/json_depth.h"
 
 namespace orindel {
 
@@ -172,6 +173,13 @@ void fill_from_body(std::string_view content_type, bool has_content_type, std::s
         problems.push_back(Problem{"model_attributes_type", json::array({"body"}),
                                    "Input should be a valid dictionary or object to extract fields from",
                                    std::string(body)});
+        return;
+    }
+    if (json_nesting_depth(body, MAX_JSON_DEPTH) > MAX_JSON_DEPTH) {
+        problems.push_back(Problem{"json_invalid", json::array({"body"}),
+                                   "JSON decode error: nested deeper than " + std::to_string(MAX_JSON_DEPTH) +
+                                       " levels",
+                                   nullptr});
         return;
     }
     json document;

@@ -1,0 +1,55 @@
+#include "app/http/connection.h"
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+
+namespace orindel {
+
+Connection::~Connection() {
+    if (fd >= 0) ::close(fd);
+}
+
+void Connection::compact() {
+    if (read_pos == 0) return;
+    input.erase(0, read_pos);
+    scanned = scanned > read_pos ? scanned - read_pos : 0;
+    read_pos = 0;
+}
+
+bool Connection::has_whole_head() {
+    if (scanned < read_pos) scanned = read_pos;
+    // A head ends with an empty line; "\n\r\n" also finds it after a line
+    // that ended in a bare line feed.
+    size_t from = std::max(read_pos, scanned >= 2 ? scanned - 2 : 0);
+    size_t end = input.find("\n\r\n", from);
+    if (end != std::string::npos) return true;
+    scanned = input.size();
+    return false;
+}
+
+void Connection::close_after_refusal() {
+    using Clock = std::chrono::steady_clock;
+    constexpr auto LINGER = std::chrono::milliseconds(500);
+    constexpr size_t MAX_DROPPED = 4 * 1024 * 1024;
+    ::shutdown(fd, SHUT_WR);
+    auto until = Clock::now() + LINGER;
+    size_t dropped = 0;
+    char buffer[16 * 1024];
+    while (dropped < MAX_DROPPED) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
+        pollfd pfd{fd, POLLIN, 0};
+        if (left <= 0 || ::poll(&pfd, 1, static_cast<int>(left)) <= 0) break;
+        ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
+        if (got <= 0 && !(got < 0 && (errno == EAGAIN || errno == EINTR))) break;
+        if (got > 0) dropped += static_cast<size_t>(got);
+    }
+    ::close(fd);
+    fd = -1;
+}
+
+}  // namespace orindel

@@ -1,0 +1,60 @@
+#pragma once
+// The byte stream that httplib reads one request from and writes its answer
+// to, over a connection the service owns.
+//
+// Reads come first from the connection's own buffer (what the reactor already
+// received), then from the socket, and whatever is read past this request
+// stays in the buffer for the next one.
+//
+// Writes: the head of an answer with a known length is held back and leaves
+// together with the first piece of the body (or at the end of the answer),
+// so a small answer is one write; with TCP_NODELAY nothing then waits for
+// the peer's delayed acknowledgement. The head of a chunked (streamed)
+// answer and every later chunk leave at once.
+#include <httplib.h>
+
+#include <chrono>
+#include <string>
+
+#include "app/http/connection.h"
+
+namespace orindel {
+
+struct StreamTimeouts {
+    std::chrono::milliseconds read{5000};
+    std::chrono::milliseconds write{5000};
+};
+
+class ConnectionStream final : public httplib::Stream {
+public:
+    ConnectionStream(Connection& connection, StreamTimeouts timeouts)
+        : connection_(connection), timeouts_(timeouts) {}
+
+    bool is_readable() const override;
+    bool is_writable() const override;
+    ssize_t read(char* ptr, size_t size) override;
+    ssize_t write(const char* ptr, size_t size) override;
+    void get_remote_ip_and_port(std::string& ip, int& port) const override;
+    void get_local_ip_and_port(std::string& ip, int& port) const override;
+    socket_t socket() const override { return connection_.fd; }
+
+    // Sends what is still held once an answer is complete; false when the
+    // connection cannot be used any more.
+    bool end_answer();
+    // True when the last answer said the connection closes (its own
+    // "Connection: close", or a status after which the rest of the request
+    // may still be unread).
+    bool closes_connection() const { return closes_connection_; }
+
+private:
+    void note_answer_head(std::string_view head);
+    bool send_all(std::string_view first, std::string_view second);
+
+    Connection& connection_;
+    StreamTimeouts timeouts_;
+    std::string held_;
+    bool failed_ = false;
+    bool closes_connection_ = false;
+};
+
+}  // namespace orindel

@@ -1,0 +1,170 @@
+// How the service holds connections: requests on one kept-alive connection,
+// pipelined requests, requests it refuses before reading them, and clients
+// that are slow or silent.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <future>
+#include <thread>
+
+#include "app/platform/error_log.h"
+#include "app/http/json_answer.h"
+#include "app/http/request_input.h"
+#include "app/schemas.h"
+#include "support/in_process_service.h"
+#include "support/raw_client.h"
+#include "support/server_process.h"
+#include "support/temp_dir.h"
+
+namespace orindel {
+namespace {
+
+using namespace std::chrono_literals;
+using nlohmann::json;
+using test::InProcessService;
+using test::RawClient;
+using test::TempDir;
+
+class ConnectionTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::filesystem::create_directories(dir / "static");
+        error_log().attach(dir / "error.log");
+        service = std::make_unique<InProcessService>((dir / "static").string());
+        service->router().add("GET", "/echo", "echo", [](const httplib::Request& req, httplib::Response& res) {
+            send_json(res, json{{"n", req.get_param_value("n")}});
+        });
+        service->router().add("POST", "/record", "take_record", [](const httplib::Request& req, httplib::Response& res) {
+            SavePayload payload = body_as<SavePayload>(req);
+            send_json(res, json{{"filepath", payload.filepath}});
+        });
+        service->start();
+    }
+
+    std::string head(const std::string& method, const std::string& target, const std::string& extra = "") {
+        return method + " " + target + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(service->port()) +
+               "\r\nAuthorization: Bearer " + service->token() + "\r\n" + extra + "\r\n";
+    }
+
+    TempDir dir;
+    std::unique_ptr<InProcessService> service;
+};
+
+size_t count_of(const std::string& text, const std::string& piece) {
+    size_t count = 0;
+    for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++count;
+    return count;
+}
+
+TEST_F(ConnectionTest, PipelinedRequestsAreAnsweredInOrderAndTheConnectionStaysOpen) {
+    RawClient raw(service->port());
+    std::string body = R"({"filepath": "p", "code": ""})";
+    ASSERT_TRUE(raw.send(head("GET", "/echo?n=first") + head("POST", "/record", "Content-Type: application/json\r\nContent-Length: " +
+                                                                        std::to_string(body.size()) + "\r\n") +
+                         body + head("GET", "/echo?n=third")));
+    std::string answers = raw.read_until(R"({"n":"third"})", 10s);
+    size_t first = answers.find(R"({"n":"first"})");
+    size_t second = answers.find(R"({"filepath":"p"})");
+    size_t third = answers.find(R"({"n":"third"})");
+    ASSERT_NE(third, std::string::npos) << answers;
+    EXPECT_LT(first, second);
+    EXPECT_LT(second, third);
+    EXPECT_EQ(count_of(answers, "HTTP/1.1 200 OK\r\n"), 3u) << answers;
+
+    // The connection waits for the next request without a worker, and takes it.
+    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(raw.send(head("GET", "/echo?n=later")));
+    EXPECT_NE(raw.read_until(R"({"n":"later"})", 10s).find(R"({"n":"later"})"), std::string::npos);
+}
+
+TEST_F(ConnectionTest, ManyRequestsOnOneKeptAliveConnection) {
+    httplib::Client client = service->client();
+    client.set_keep_alive(true);
+    for (int i = 0; i < 200; ++i) {
+        auto res = client.Get("/echo?n=" + std::to_string(i));
+        ASSERT_TRUE(res) << i;
+        ASSERT_EQ(res->body, json({{"n", std::to_string(i)}}).dump()) << i;
+    }
+}
+
+// Requests the frame refuses before or while reading them get the error
+// envelope, one log line, and a closed connection (the rest of what they
+// sent may still be unread).
+TEST_F(ConnectionTest, RequestsRefusedWhileReadingThemGetTheEnvelopeAndAClosedConnection) {
+    struct Case {
+        std::string name, request;
+        int status;
+        std::string detail;
+    } cases[] = {
+        {"URI too long", head("GET", "/echo?n=" + std::string(9000, 'a')), 414, "URI Too Long"},
+        {"body too large", head("POST", "/record", "Content-Type: application/json\r\nContent-Length: 600000000\r\n") + "{",
+         413, "Payload Too Large"},
+        {"header line too long", head("GET", "/echo", "X-Long: " + std::string(10000, 'b') + "\r\n"), 400, "Bad Request"},
+        {"head past its size limit", head("GET", "/echo", std::string(70000, 'c')), 400, "Bad Request"},
+        {"not a request line", "HELLO\r\n\r\n", 400, "Bad Request"},
+        {"refused by the guard", "POST /record HTTP/1.1\r\nHost: evil.example\r\nContent-Length: 5\r\n\r\nGET /", 403,
+         "このサービスは 127.0.0.1 または localhost 宛ての要求にのみ応答します。"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RawClient raw(service->port());
+        ASSERT_TRUE(raw.send(c.request));
+        std::string answer = raw.read_to_end(10s);
+        ASSERT_TRUE(answer.starts_with("HTTP/1.1 " + std::to_string(c.status) + " ")) << answer.substr(0, 200);
+        std::string body = answer.substr(answer.find("\r\n\r\n") + 4);
+        EXPECT_EQ(json::parse(body), (json{{"detail", c.detail}}));
+        EXPECT_TRUE(raw.closed_within(1s));
+    }
+}
+
+// A client that never finishes its head, or never sends anything, is let go
+// after a few seconds; neither holds a worker meanwhile.
+TEST_F(ConnectionTest, HeadsThatNeverEndAndSilentConnectionsAreClosed) {
+    RawClient partial(service->port());
+    RawClient silent(service->port());
+    ASSERT_TRUE(partial.send("GET /echo HTTP/1.1\r\nHost: 127.0.0.1"));
+    auto started = std::chrono::steady_clock::now();
+    EXPECT_TRUE(partial.closed_within(20s));
+    EXPECT_TRUE(silent.closed_within(20s));
+    EXPECT_GE(std::chrono::steady_clock::now() - started, 2s);
+}
+
+// Slow and idle clients against the real program: a normal request is
+// answered at once while 100 clients send their heads a byte a second and
+// 1,000 connections say nothing.
+TEST(ConnectionLoad, SlowAndIdleClientsDoNotDelayOtherRequests) {
+    TempDir dir;
+    std::filesystem::create_directories(dir / "tool");
+    test::ServerProcess server({.working_dir = dir / "tool"});
+    std::vector<std::unique_ptr<RawClient>> idle, slow;
+    for (int i = 0; i < 1000; ++i) idle.push_back(std::make_unique<RawClient>(server.port()));
+    for (int i = 0; i < 100; ++i) slow.push_back(std::make_unique<RawClient>(server.port()));
+    const std::string slow_head = "GET /api/init_state HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server.port()) +
+                                  "\r\nAuthorization: " + server.authorization() + "\r\n\r\n";
+    std::atomic<bool> done{false};
+    std::thread trickle([&] {
+        for (size_t at = 0; at < slow_head.size() && !done; ++at) {
+            for (auto& client : slow) client->send(slow_head.substr(at, 1));
+            for (int i = 0; i < 10 && !done; ++i) std::this_thread::sleep_for(100ms);
+        }
+    });
+    std::vector<double> milliseconds;
+    for (int i = 0; i < 10; ++i) {
+        httplib::Client client = server.client();
+        client.set_read_timeout(10s);
+        auto started = std::chrono::steady_clock::now();
+        auto res = client.Get("/api/init_state");
+        milliseconds.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count());
+        ASSERT_TRUE(res) << i;
+        EXPECT_EQ(res->status, 200);
+        std::this_thread::sleep_for(200ms);
+    }
+    done = true;
+    trickle.join();
+    std::sort(milliseconds.begin(), milliseconds.end());
+    EXPECT_LT(milliseconds[milliseconds.size() / 2], 100.0) << "slowest " << milliseconds.back() << " ms";
+}
+
+}  // namespace
+}  // namespace orindel
