@@ -10,6 +10,7 @@
 #include "app/http/failure_handlers.h"
 #include "app/locations.h"
 #include "app/routes.h"
+#include "app/services/docker/project_registry.h"
 #include "app/startup.h"
 
 namespace orindel {
@@ -34,6 +35,8 @@ std::unique_ptr<Program> build_program(const std::vector<std::string>& arguments
         throw StartupFailure(failure.what());
     }
 
+    init_docker_registry(state.TOOL_DIR);
+    register_container_routes(program->service.router(), state);
     error_log().attach(fs::path(state.TOOL_DIR) / "error.log");
     program->service.mount_static(state.STATIC_DIR);
     register_routes(program->service.router(), state);
