@@ -3,14 +3,14 @@
 // two services at once each keep their own session in one browser.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { startServer, launchBrowser } from './support.mjs';
+import { startServer, launchBrowserWithContexts } from './support.mjs';
 
 let servers = [];
 let browser;
 
 before(async () => {
   servers = [await startServer(), await startServer()];
-  browser = await launchBrowser();
+  browser = await launchBrowserWithContexts();
 });
 
 after(async () => {
@@ -26,7 +26,7 @@ test('two services in one browser each keep their own session', async () => {
     await page.goto(server.address);
     await page.waitForSelector('body[data-ready="true"]', { timeout: 15000 });
     assert.equal(page.url(), `${server.origin}/`);
-    assert.equal(await page.textContent('#target-dir'), server.tool);
+    assert.equal(await page.textContent('#status-path'), server.tool);
     pages.push(page);
   }
   // Both cookies live side by side; each service takes its own, and the

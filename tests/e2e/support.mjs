@@ -7,10 +7,13 @@ import { join, resolve } from 'node:path';
 import { createInterface } from 'node:readline';
 import { chromium } from 'playwright-core';
 
+// `args` may be a function of the temporary root folder, for a test that
+// puts a project there first.
 export async function startServer(args = []) {
   const root = realpathSync(mkdtempSync(join(tmpdir(), 'orindel-e2e-')));
   const tool = join(root, 'tool');
   mkdirSync(tool);
+  if (typeof args === 'function') args = await args(root);
   const child = spawn(resolve(process.env.ORINDEL_SERVER), args, { cwd: tool, stdio: ['ignore', 'pipe', 'inherit'] });
   const firstLine = await new Promise((resolve, reject) => {
     const timer = setTimeout(() => reject(new Error('no address from orindel-server')), 20000);
@@ -34,10 +37,35 @@ export async function startServer(args = []) {
   };
 }
 
-export async function launchBrowser() {
+// Where the tests keep their screenshots.
+export function artifactPath(name) {
+  const folder = process.env.ORINDEL_E2E_ARTIFACTS || join(process.cwd(), 'e2e-artifacts');
+  mkdirSync(folder, { recursive: true });
+  return join(folder, name);
+}
+
+// No connection leaves this machine: Chromium's own background traffic is off.
+const CHROMIUM_ARGS = ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
+                       '--disable-background-networking', '--disable-component-update', '--disable-sync'];
+
+// A browser whose contexts start empty, for tests that need several separate
+// cookie jars.
+export async function launchBrowserWithContexts() {
   return chromium.launch({
     executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
-    args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
-           '--disable-background-networking', '--disable-component-update', '--disable-sync'],
+    args: CHROMIUM_ARGS,
   });
+}
+
+export async function launchBrowser() {
+  const profile = mkdtempSync(join(tmpdir(), 'orindel-chromium-'));
+  const context = await chromium.launchPersistentContext(profile, {
+    executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
+    viewport: { width: 1400, height: 860 },
+    args: CHROMIUM_ARGS,
+  });
+  // The persistent context stands in for the browser: newPage() and close().
+  const close = context.close.bind(context);
+  context.close = async () => { await close(); rmSync(profile, { recursive: true, force: true }); };
+  return context;
 }

@@ -9,6 +9,7 @@
 #include "app/http/own_failure.h"
 #include "app/http/request_input.h"
 #include "app/locations.h"
+#include "app/endpoints/target_path.h"
 #include "app/paths.h"
 #include "app/platform/files.h"
 #include "app/schemas.h"
@@ -20,27 +21,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool exists_following_links(const std::string& path) {
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0;
-}
-
-bool anything_at(const std::string& path) {
-    struct stat info {};
-    return ::lstat(path.c_str(), &info) == 0;
-}
-
-bool is_link(const std::string& path) {
-    struct stat info {};
-    return ::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
-}
+using files::anything_at;
+using files::exists_following_links;
+using files::is_link;
 
 std::string folder_of(const std::string& path) { return fs::path(path).parent_path().string(); }
 
 // An empty path names BASE_DIR, the folder of every project beside this
 // program; neither it nor a root folder is ever renamed or removed.
-void refuse_base_or_root(const std::string& entry, const char* message) {
-    if (entry == BASE_DIR || entry == "/") throw HttpError(400, message);
+void refuse_base_or_root(const ProgramState& state, const std::string& entry, const char* message) {
+    if (entry == state.BASE_DIR || entry == "/") throw HttpError(400, message);
 }
 
 // "link/." and "link/.." resolve to the link's target and its parent, not to
@@ -52,17 +42,17 @@ void refuse_dot_components(const std::string& filepath) {
 
 // Removing the program's own folder, or a folder holding it or BASE_DIR,
 // would take the program, its settings and every project with it.
-void refuse_program_folders(const std::string& entry) {
-    if (is_same_or_inside(TOOL_DIR, entry) || is_same_or_inside(BASE_DIR, entry))
+void refuse_program_folders(const ProgramState& state, const std::string& entry) {
+    if (is_same_or_inside(state.TOOL_DIR, entry) || is_same_or_inside(state.BASE_DIR, entry))
         throw HttpError(400, "プログラムのフォルダや、それを含むフォルダは削除できません。");
 }
 
 }  // namespace
 
-void api_rename_file(const httplib::Request& req, httplib::Response& res) {
+void api_rename_file(const ProgramState& state, const httplib::Request& req, httplib::Response& res) {
     RenamePayload payload = body_as<RenamePayload>(req);
-    std::string path = verify_target_path(payload.filepath);
-    refuse_base_or_root(path, "ベースフォルダやルートフォルダの名前は変更できません。");
+    std::string path = verify_target_path(state, payload.filepath);
+    refuse_base_or_root(state, path, "ベースフォルダやルートフォルダの名前は変更できません。");
     refuse_dot_components(payload.filepath);
     reject_unrepresentable(payload.new_name);
     std::string new_path = form_new_path(current_system(), folder_of(path), payload.new_name);
@@ -71,12 +61,11 @@ void api_rename_file(const httplib::Request& req, httplib::Response& res) {
     send_success(res);
 }
 
-void api_create_file(const httplib::Request& req, httplib::Response& res) {
+void api_create_file(const ProgramState& state, const httplib::Request& req, httplib::Response& res) {
     CreatePayload payload = body_as<CreatePayload>(req);
-    std::string base = get_safe_path(payload.target_path);
-    std::error_code ignored;
-    if (fs::is_regular_file(base, ignored)) base = folder_of(base);
-    else if (!fs::is_directory(base, ignored)) throw HttpError(404, "基準となるパスが見つかりません。");
+    std::string base = get_safe_path(state, payload.target_path);
+    if (files::is_regular_file(base)) base = folder_of(base);
+    else if (!files::is_folder(base)) throw HttpError(404, "基準となるパスが見つかりません。");
 
     reject_unrepresentable(payload.name);
     std::string new_path = form_new_path(current_system(), base, payload.name);
@@ -96,26 +85,26 @@ void api_create_file(const httplib::Request& req, httplib::Response& res) {
     send_success(res);
 }
 
-void api_delete_file(const httplib::Request& req, httplib::Response& res) {
+void api_delete_file(const ProgramState& state, const httplib::Request& req, httplib::Response& res) {
     SavePayload payload = body_as<SavePayload>(req);
-    std::string target = verify_target_path(payload.filepath);
+    std::string target = verify_target_path(state, payload.filepath);
     // A link that was named is removed as a link: its target, and everything
     // below the target, are not what the request named.
-    std::string entry = get_entry_path(payload.filepath);
+    std::string entry = get_entry_path(state, payload.filepath);
     if (!is_link(entry)) {
         entry = target;
-        refuse_base_or_root(entry, "ベースフォルダやルートフォルダは削除できません。");
+        refuse_base_or_root(state, entry, "ベースフォルダやルートフォルダは削除できません。");
     }
     refuse_dot_components(payload.filepath);
-    refuse_program_folders(entry);
+    refuse_program_folders(state, entry);
     run_or_answer_500("削除失敗 (" + entry + "): ", "削除に失敗しました。", [&] { files::remove_entry(entry); });
     send_success(res);
 }
 
-void api_copy_file(const httplib::Request& req, httplib::Response& res) {
+void api_copy_file(const ProgramState& state, const httplib::Request& req, httplib::Response& res) {
     SavePayload payload = body_as<SavePayload>(req);
-    std::string source = verify_target_path(payload.filepath, {.must_be_file = true});
-    std::string folder = verify_target_path(payload.code, {.must_be_dir = true});
+    std::string source = verify_target_path(state, payload.filepath, {.must_be_file = true});
+    std::string folder = verify_target_path(state, payload.code, {.must_be_dir = true});
     std::string name = fs::path(source).filename().string();
     // The first free name wins; a name taken between the test and the
     // exclusive create is passed over like any other taken name.

@@ -9,4 +9,8 @@ namespace orindel {
 std::string format_local_time(std::time_t moment);
 std::string local_time_now();
 
+// The same moment for a file name: "%Y%m%d-%H%M%S" (20240501-090307), with
+// no character that a file system refuses.
+std::string local_time_for_file_name(std::time_t moment);
+
 }  // namespace orindel

@@ -1,0 +1,63 @@
+#include "app/json_store.h"
+
+#include <cerrno>
+#include <ctime>
+#include <string>
+#include <system_error>
+
+#include "app/platform/error_log.h"
+#include "app/platform/files.h"
+#include "app/platform/json_file.h"
+#include "app/platform/local_time.h"
+
+namespace orindel {
+
+namespace fs = std::filesystem;
+
+std::optional<nlohmann::ordered_json> JsonFileStore::read() {
+    std::lock_guard lock(mutex_);
+    return read_locked().value;
+}
+
+void JsonFileStore::write(const nlohmann::ordered_json& value) {
+    std::lock_guard lock(mutex_);
+    write_locked(read_locked(), value);
+}
+
+JsonFileStore::Snapshot JsonFileStore::read_locked() const {
+    std::error_code ec;
+    // symlink_status: a link that leads nowhere is still something there.
+    if (fs::symlink_status(path_, ec).type() == fs::file_type::not_found) return {};
+    try {
+        return {read_json_file(path_), false};
+    } catch (const std::exception&) {
+        return {std::nullopt, true};
+    }
+}
+
+void JsonFileStore::write_locked(const Snapshot& current, const nlohmann::ordered_json& value) {
+    if (current.unusable) keep_aside();
+    write_json_file(path_, value);
+}
+
+// Only files and links are moved: anything else at the path (a folder) is
+// not the program's to move, and the write that follows refuses it.
+void JsonFileStore::keep_aside() const {
+    std::error_code ec;
+    fs::file_type type = fs::symlink_status(path_, ec).type();
+    if (type != fs::file_type::regular && type != fs::file_type::symlink) return;
+
+    const std::string stem = path_.string() + "." + local_time_for_file_name(std::time(nullptr));
+    for (int attempt = 1;; ++attempt) {
+        std::string aside = stem + (attempt == 1 ? "" : "-" + std::to_string(attempt)) + ".bak";
+        try {
+            files::rename_no_replace(path_.string(), aside);
+            error_log().error("読み込めないファイルを置き換える前に退避しました: " + path_.string() + " -> " + aside);
+            return;
+        } catch (const std::system_error& failure) {
+            if (failure.code().value() != EEXIST || attempt >= 1000) throw;
+        }
+    }
+}
+
+}  // namespace orindel
