@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <system_error>
 
 #include "app/platform/files.h"
+#include "support/same_text.h"
 #include "support/temp_dir.h"
 
 namespace orindel::files {
@@ -79,6 +83,53 @@ TEST(WriteFileAtomically, AFailedReplacementLeavesTheTargetAndNoTemporaryFile) {
     expect_only(dir.path(), "config.ini");
 
     EXPECT_THROW(write_file_atomically(dir / "missing-folder" / "x.json", "x"), std::system_error);
+}
+
+// Lowers this process's file size limit for as long as it lives; a write
+// past the limit then fails with EFBIG instead of ending the process.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        former_signal_ = std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &former_);
+        rlimit lowered = former_;
+        lowered.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &lowered);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &former_);
+        std::signal(SIGXFSZ, former_signal_);
+    }
+
+private:
+    rlimit former_{};
+    void (*former_signal_)(int) = SIG_DFL;
+};
+
+TEST(WriteFileAtomically, AFileWithSeveralNamesKeepsItsContentsWhenTheWriteFails) {
+    // Each safety step of the rewrite in place on its own: the reservation
+    // fails before any byte changes; without it the write fails half-way and
+    // the former contents are written back.
+    const std::string former(40 * 1024, 'o');
+    const std::string too_long(200 * 1024, 'n');
+    const auto long_ago = fs::file_time_type::clock::now() - std::chrono::hours(24 * 365);
+    for (bool reserve_space : {true, false}) {
+        SCOPED_TRACE(reserve_space ? "with the space reservation" : "without the space reservation");
+        TempDir dir;
+        write_file(dir / "one.txt", former);
+        fs::create_hard_link(dir / "one.txt", dir / "two.txt");
+        fs::last_write_time(dir / "one.txt", long_ago);
+        {
+            FileSizeLimit limit(64 * 1024);
+            EXPECT_THROW(write_file_atomically(dir / "two.txt", too_long, {.reserve_space = reserve_space}),
+                         std::system_error);
+        }
+        EXPECT_TRUE(test::same_text(read_file(dir / "one.txt"), former));
+        EXPECT_TRUE(test::same_text(read_file(dir / "two.txt"), former));
+        EXPECT_EQ(fs::hard_link_count(dir / "one.txt"), 2u);
+        // Only a write that never began leaves the file untouched.
+        if (reserve_space) EXPECT_EQ(fs::last_write_time(dir / "one.txt"), long_ago);
+    }
 }
 
 TEST(ReadFileBytes, ReadsBytesAndFailsForAFolderOrNothing) {
