@@ -2,7 +2,6 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
-#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <system_error>
@@ -112,23 +111,26 @@ TEST(WriteFileAtomically, AFileWithSeveralNamesKeepsItsContentsWhenTheWriteFails
     // the former contents are written back.
     const std::string former(40 * 1024, 'o');
     const std::string too_long(200 * 1024, 'n');
-    const auto long_ago = fs::file_time_type::clock::now() - std::chrono::hours(24 * 365);
     for (bool reserve_space : {true, false}) {
         SCOPED_TRACE(reserve_space ? "with the space reservation" : "without the space reservation");
         TempDir dir;
         write_file(dir / "one.txt", former);
         fs::create_hard_link(dir / "one.txt", dir / "two.txt");
-        fs::last_write_time(dir / "one.txt", long_ago);
+        std::string failure;
         {
             FileSizeLimit limit(64 * 1024);
-            EXPECT_THROW(write_file_atomically(dir / "two.txt", too_long, {.reserve_space = reserve_space}),
-                         std::system_error);
+            try {
+                write_file_atomically(dir / "two.txt", too_long, {.reserve_space = reserve_space});
+            } catch (const std::system_error& error) {
+                failure = error.what();
+            }
         }
+        // With the reservation the failure comes before any byte is written.
+        const std::string step = reserve_space ? "cannot reserve space for" : "cannot write";
+        EXPECT_TRUE(failure.starts_with(step)) << failure;
         EXPECT_TRUE(test::same_text(read_file(dir / "one.txt"), former));
         EXPECT_TRUE(test::same_text(read_file(dir / "two.txt"), former));
         EXPECT_EQ(fs::hard_link_count(dir / "one.txt"), 2u);
-        // Only a write that never began leaves the file untouched.
-        if (reserve_space) EXPECT_EQ(fs::last_write_time(dir / "one.txt"), long_ago);
     }
 }
 
