@@ -11,7 +11,9 @@ export async function startServer(args = []) {
   const root = realpathSync(mkdtempSync(join(tmpdir(), 'orindel-e2e-')));
   const tool = join(root, 'tool');
   mkdirSync(tool);
-  const child = spawn(resolve(process.env.ORINDEL_SERVER), args, { cwd: tool, stdio: ['ignore', 'pipe', 'inherit'] });
+  // setpriv makes the kernel kill the server should this test process die first.
+  const child = spawn('/usr/bin/setpriv', ['--pdeathsig', 'KILL', resolve(process.env.ORINDEL_SERVER), ...args],
+    { cwd: tool, stdio: ['ignore', 'pipe', 'inherit'] });
   const firstLine = await new Promise((resolve, reject) => {
     const timer = setTimeout(() => reject(new Error('no address from orindel-server')), 20000);
     createInterface({ input: child.stdout }).once('line', (line) => { clearTimeout(timer); resolve(line); });
