@@ -7,23 +7,24 @@
 #include <string>
 #include <thread>
 
-#include "app/http/error_log.h"
+#include "app/platform/error_log.h"
 #include "app/http/failure_handlers.h"
-#include "app/locations.h"
 #include "app/program.h"
-#include "app/startup.h"
 #include "app/window/window.h"
 
 int main(int argc, char** argv) {
-    std::unique_ptr<orindel::Service> service = orindel::build_program_or_exit(argc, argv, "orindel");
+    std::unique_ptr<orindel::Program> program = orindel::build_program_or_exit(argc, argv, "orindel");
+    orindel::Service& service = program->service;
 
-    int port = orindel::get_free_port();
-    // Bound here, before the window exists, so the page never races the
-    // service: connections wait in the socket's queue until it accepts them.
-    if (port < 0 || service->bind(port) < 0) {
+    // Bound here, once, before the window exists: the service holds the port
+    // it was given by the system, so nothing can take it in between, and the
+    // page never races the service (connections wait in the socket's queue
+    // until it accepts them).
+    int port = service.bind(0);
+    if (port < 0) {
         std::fprintf(stderr, "orindel: cannot listen on 127.0.0.1:%d; the window opens without a service\n", port);
     } else {
-        std::thread(orindel::run_server, std::ref(*service)).detach();
+        std::thread(orindel::run_server, std::ref(service)).detach();
     }
 
     try {
@@ -32,10 +33,10 @@ int main(int argc, char** argv) {
         // The window opens the start address with the access token; the
         // service answers it with the token as a cookie and the plain start
         // page, so every later request of the pages carries the cookie.
-        spec.url = orindel::start_address(port, service->access_token());
+        spec.url = orindel::start_address(port, service.access_token());
         spec.width = 1280;
         spec.height = 800;
-        spec.developer_tools = orindel::RUN_KIND == orindel::RunKind::Development;
+        spec.developer_tools = program->state.RUN_KIND == orindel::RunKind::Development;
         orindel::run_window(spec);
     } catch (...) {
         orindel::error_log().error("WebView Crash:\n" +

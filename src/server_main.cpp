@@ -7,16 +7,17 @@
 #include "app/program.h"
 
 int main(int argc, char** argv) {
-    std::unique_ptr<orindel::Service> service = orindel::build_program_or_exit(argc, argv, "orindel-server");
+    std::unique_ptr<orindel::Program> program = orindel::build_program_or_exit(argc, argv, "orindel-server");
+    orindel::Service& service = program->service;
     // Bound before the address is printed, so a client that reads it can
     // connect at once.
-    int port = service->bind(0);
+    int port = service.bind(0);
     if (port < 0) {
         std::fprintf(stderr, "orindel-server: cannot listen on 127.0.0.1\n");
         return 1;
     }
-    std::printf("%s\n", orindel::start_address(port, service->access_token()).c_str());
+    std::printf("%s\n", orindel::start_address(port, service.access_token()).c_str());
     std::fflush(stdout);
-    orindel::run_server(*service);
+    orindel::run_server(service);
     return 1;
 }

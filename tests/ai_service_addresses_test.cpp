@@ -37,5 +37,42 @@ TEST(AiServiceAddresses, HttpsAnywhereAndPlainHttpOnlyToALoopbackHost) {
     }
 }
 
+TEST(AiServiceAddresses, ABaseEndingInTheVersionReachesTheSameMethod) {
+    struct Case {
+        std::string base, path, address;
+    } cases[] = {
+        {"http://127.0.0.1:11434", "/v1/chat/completions", "http://127.0.0.1:11434/v1/chat/completions"},
+        {"http://127.0.0.1:11434/v1", "/v1/chat/completions", "http://127.0.0.1:11434/v1/chat/completions"},
+        {"https://proxy.example/openai/v1", "/v1/chat/completions", "https://proxy.example/openai/v1/chat/completions"},
+        {"https://proxy.example/openai", "/v1/chat/completions", "https://proxy.example/openai/v1/chat/completions"},
+        {"http://localhost:8080/v1beta", "/v1beta/models/m:generateContent",
+         "http://localhost:8080/v1beta/models/m:generateContent"},
+        // Only a whole last segment of the base's path counts.
+        {"https://proxy.example/apiv1", "/v1/chat/completions", "https://proxy.example/apiv1/v1/chat/completions"},
+        {"https://proxy.example/v1", "/v1beta/models/m:generateContent",
+         "https://proxy.example/v1/v1beta/models/m:generateContent"},
+        {"http://v1", "/v1/chat/completions", "http://v1/v1/chat/completions"},  // a host is not a path
+    };
+    for (const Case& c : cases) EXPECT_EQ(api_address(c.base, c.path), c.address) << c.base;
+}
+
+TEST(AiServiceAddresses, OnlyLoopbackHostsMayGoWithoutAKey) {
+    struct Case {
+        std::string base;
+        bool loopback;
+    } cases[] = {
+        {"http://127.0.0.1:11434/v1", true},
+        {"https://localhost:8443", true},
+        {"http://[::1]:9000", true},
+        {"http://127.9.9.9", true},
+        {std::string(OPENAI_API_BASE_URL), false},
+        {std::string(GEMINI_API_BASE_URL), false},
+        {"https://127.0.0.1.example", false},
+        {"https://models.example/127.0.0.1", false},
+        {"not an address", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(is_loopback_base_url(c.base), c.loopback) << c.base;
+}
+
 }  // namespace
 }  // namespace orindel

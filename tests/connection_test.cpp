@@ -8,7 +8,7 @@
 #include <future>
 #include <thread>
 
-#include "app/http/error_log.h"
+#include "app/platform/error_log.h"
 #include "app/http/json_answer.h"
 #include "app/http/request_input.h"
 #include "app/schemas.h"

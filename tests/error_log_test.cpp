@@ -3,7 +3,7 @@
 #include <regex>
 #include <thread>
 
-#include "app/http/error_log.h"
+#include "app/platform/error_log.h"
 #include "support/temp_dir.h"
 
 namespace orindel {

@@ -182,7 +182,7 @@ TEST(NotebookExportNames, FolderNameFileNameAndFenceTag) {
 TEST(NotebookExportText, HeadForARootFolderWithAFixedClock) {
     TempDir empty;
     std::string text;
-    write_notebook_text(empty.str(), last_path_component(SystemName::Windows, "D:\\"), "2024-05-01 09:03:07",
+    write_notebook_text(empty.str(), last_path_component(SystemName::Windows, "D:\\"), "2024-05-01 09:03:07", "",
                         [&](std::string_view piece) { text += piece; });
     EXPECT_EQ(text, "# プロジェクトソースコード (NotebookLM 解析用)\n\n- 対象ディレクトリ: \n\n- 出力日時: 2024-05-01 09:03:07\n\n");
 }

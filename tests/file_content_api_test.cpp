@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <optional>
 
 #include "support/api_calls.h"
 #include "support/same_text.h"
@@ -129,6 +130,40 @@ TEST(SaveApi, LoadThenSaveKeepsTheFileByteForByte) {
     ASSERT_TRUE(loaded);
     EXPECT_TRUE(is_success(save(client, "proj/a.c", json_of(loaded)["code"].get<std::string>())));
     EXPECT_EQ(read_file(ws / "proj/a.c"), original);
+}
+
+// The page loads (LF only), changes one line and saves: the file keeps the
+// line end all its lines share; new, unbroken and mixed files get the native
+// one (LF on this system).
+TEST(SaveApi, KeepsTheLineEndOfTheFileItReplaces) {
+    WorkspaceServer ws;
+    auto client = ws.client();
+    struct Case {
+        const char* name;
+        std::optional<std::string> before;  // nothing: the file does not exist yet
+        std::string code;                   // the editor's text after the change
+        std::string after;
+    } cases[] = {
+        {"CR LF file, one line edited", "one\r\ntwo\r\nthree\r\n", "one\nTWO\nthree\n", "one\r\nTWO\r\nthree\r\n"},
+        {"CR LF file, a line added at the end without a break", "a\r\nb\r\n", "a\nb\nc", "a\r\nb\r\nc"},
+        {"CR LF file with a byte-order mark", "\xEF\xBB\xBFx\r\n", "\xEF\xBB\xBFy\n", "\xEF\xBB\xBFy\r\n"},
+        {"LF file", "one\ntwo\n", "one\n2\n", "one\n2\n"},
+        {"new file", std::nullopt, "a\nb\n", "a\nb\n"},
+        {"file without a line break yet", "a", "a\nb\n", "a\nb\n"},
+        {"mixed CR LF and LF", "a\r\nb\nc\r\n", "a\nb\nC\n", "a\nb\nC\n"},
+        {"lone CR line ends", "a\rb\r", "a\nB\n", "a\nB\n"},
+        {"empty file", "", "a\n", "a\n"},
+    };
+    for (const Case& c : cases) {
+        fs::remove(ws / "proj/f.txt");
+        if (c.before) {
+            write_file(ws / "proj/f.txt", *c.before);
+            ASSERT_TRUE(load(client, "proj/f.txt")) << c.name;
+        }
+        EXPECT_TRUE(is_success(save(client, "proj/f.txt", c.code))) << c.name;
+        EXPECT_EQ(read_file(ws / "proj/f.txt"), c.after) << c.name;
+    }
+    EXPECT_FALSE(ws.server().error_log_exists());
 }
 
 TEST(SaveApi, KeepsModeHardLinksAndSymbolicLinks) {

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "app/platform/atomic_file.h"
 #include "app/platform/files.h"
 #include "support/same_text.h"
 #include "support/temp_dir.h"

@@ -8,7 +8,7 @@
 #include <mutex>
 #include <regex>
 
-#include "app/http/error_log.h"
+#include "app/platform/error_log.h"
 #include "app/http/http_error.h"
 #include "app/http/json_answer.h"
 #include "app/http/request_input.h"

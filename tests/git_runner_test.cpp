@@ -4,6 +4,7 @@
 #include "app/services/git/file_history.h"
 #include "app/services/git/runner.h"
 #include "support/git_repo.h"
+#include "support/recording_launcher.h"
 #include "support/temp_dir.h"
 
 namespace orindel {
@@ -11,15 +12,7 @@ namespace {
 
 using test::TempDir;
 
-struct Recording : ProcessLauncher {
-    ProcessSpec seen;
-    ProcessResult answer;
-    ProcessResult run(const ProcessSpec& spec) override {
-        seen = spec;
-        return answer;
-    }
-    void start(const ProcessSpec& spec) override { seen = spec; }
-};
+using Recording = test::RecordingLauncher;
 
 TEST(RunGit, FixedSettingsComeBeforeTheCallersArguments) {
     Recording recording;

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "app/http/http_error.h"
+#include "app/endpoints/target_path.h"
 #include "app/locations.h"
 #include "app/paths.h"
 #include "support/temp_dir.h"
@@ -25,14 +26,12 @@ protected:
         fs::create_symlink("loop-a", root / "base/loop-b");
         fs::create_symlink(root / "base/missing-target", root / "base/dangling");
         base = (root / "base").string();
-        saved_base = BASE_DIR;
-        BASE_DIR = base;
+        state.BASE_DIR = base;
     }
-    void TearDown() override { BASE_DIR = saved_base; }
 
     TempDir root;
     std::string base;
-    std::string saved_base;
+    ProgramState state;
 };
 
 TEST_F(PathsTest, ResolvesAgainstTheBaseFolder) {
@@ -60,7 +59,7 @@ TEST_F(PathsTest, ResolvesAgainstTheBaseFolder) {
         {"link-to-src/new.txt", base + "/proj/src/new.txt"},
         {"dangling", base + "/missing-target"},
     };
-    for (const Case& c : cases) EXPECT_EQ(get_safe_path(c.input), c.expected) << "input: '" << c.input << "'";
+    for (const Case& c : cases) EXPECT_EQ(get_safe_path(state, c.input), c.expected) << "input: '" << c.input << "'";
 }
 
 TEST_F(PathsTest, EntryPathKeepsALinkInTheLastComponent) {
@@ -82,17 +81,17 @@ TEST_F(PathsTest, EntryPathKeepsALinkInTheLastComponent) {
         {"proj/src/a.js", base + "/proj/src/a.js"},
         {"/etc", "/etc"},
     };
-    for (const Case& c : cases) EXPECT_EQ(get_entry_path(c.input), c.expected) << "input: '" << c.input << "'";
+    for (const Case& c : cases) EXPECT_EQ(get_entry_path(state, c.input), c.expected) << "input: '" << c.input << "'";
 }
 
 TEST_F(PathsTest, LinkLoopsEndWithoutHanging) {
-    std::string resolved = get_safe_path("loop-a/x");
+    std::string resolved = get_safe_path(state, "loop-a/x");
     EXPECT_TRUE(resolved.starts_with(base)) << resolved;
 }
 
 TEST_F(PathsTest, NulCharacterCannotBeRepresented) {
-    EXPECT_THROW(get_safe_path(std::string("a\0b", 3)), std::invalid_argument);
-    EXPECT_THROW(verify_target_path(std::string("/tmp\0", 5)), std::invalid_argument);
+    EXPECT_THROW(get_safe_path(state, std::string("a\0b", 3)), std::invalid_argument);
+    EXPECT_THROW(verify_target_path(state, std::string("/tmp\0", 5)), std::invalid_argument);
 }
 
 TEST_F(PathsTest, VerifyTestsExistenceBeforeKind) {
@@ -117,11 +116,11 @@ TEST_F(PathsTest, VerifyTestsExistenceBeforeKind) {
     for (const Case& c : cases) {
         SCOPED_TRACE("input: '" + c.input + "'");
         if (c.status == 0) {
-            EXPECT_NO_THROW(verify_target_path(c.input, c.check));
+            EXPECT_NO_THROW(verify_target_path(state, c.input, c.check));
             continue;
         }
         try {
-            verify_target_path(c.input, c.check);
+            verify_target_path(state, c.input, c.check);
             ADD_FAILURE() << "expected HttpError " << c.status;
         } catch (const HttpError& error) {
             EXPECT_EQ(error.status(), c.status);
@@ -131,7 +130,7 @@ TEST_F(PathsTest, VerifyTestsExistenceBeforeKind) {
 }
 
 TEST_F(PathsTest, VerifyReturnsTheResolvedTarget) {
-    EXPECT_EQ(verify_target_path("link-to-file"), base + "/proj/src/a.js");
+    EXPECT_EQ(verify_target_path(state, "link-to-file"), base + "/proj/src/a.js");
 }
 
 TEST(PathsUnreadable, BelowAFolderThatCannotBeOpenedCountsAsMissing) {
@@ -139,7 +138,8 @@ TEST(PathsUnreadable, BelowAFolderThatCannotBeOpenedCountsAsMissing) {
     TempDir root;
     write_file(root / "closed/inner.txt", "x");
     fs::permissions(root / "closed", fs::perms::none);
-    EXPECT_THROW(verify_target_path((root / "closed/inner.txt").string()), HttpError);
+    const ProgramState state;
+    EXPECT_THROW(verify_target_path(state, (root / "closed/inner.txt").string()), HttpError);
 }
 
 TEST(Locations, ParentOfARootIsTheRoot) {

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "app/platform/process.h"
+#include "support/recording_launcher.h"
 #include "support/temp_dir.h"
 
 namespace orindel {
@@ -202,19 +203,24 @@ TEST(ProcessStart, ReturnsAtOnceAndLeavesNoZombie) {
     EXPECT_LE(::waitpid(-1, &status, WNOHANG), 0);
 }
 
+TEST(ProcessRun, SignalsTheServiceIgnoresAreAtTheirDefaultInTheChild) {
+    auto previous_pipe = std::signal(SIGPIPE, SIG_IGN);
+    auto previous_size = std::signal(SIGXFSZ, SIG_IGN);
+    ProcessResult result = run({"/bin/sh", "-c", "sed -n 's/^SigIgn:[[:space:]]*//p' /proc/$$/status"});
+    std::signal(SIGPIPE, previous_pipe);
+    std::signal(SIGXFSZ, previous_size);
+    unsigned long long ignored = std::stoull(result.standard_output, nullptr, 16);
+    EXPECT_EQ(ignored & (1ull << (SIGPIPE - 1)), 0u);
+    EXPECT_EQ(ignored & (1ull << (SIGXFSZ - 1)), 0u);
+}
+
 TEST(ProcessLauncher, CanBeReplaced) {
-    struct Recording : ProcessLauncher {
-        std::vector<std::string> seen;
-        ProcessResult run(const ProcessSpec& spec) override {
-            seen = spec.argv;
-            return {.exit_code = 7};
-        }
-        void start(const ProcessSpec& spec) override { seen = spec.argv; }
-    } recording;
+    test::RecordingLauncher recording;
+    recording.answer = {.exit_code = 7};
     {
         ScopedProcessLauncher scope(recording);
         EXPECT_EQ(run({"orindel-not-started", "x"}).exit_code, 7);
-        EXPECT_EQ(recording.seen, (std::vector<std::string>{"orindel-not-started", "x"}));
+        EXPECT_EQ(recording.seen.argv, (std::vector<std::string>{"orindel-not-started", "x"}));
     }
     EXPECT_EQ(&process_launcher(), &system_process_launcher());
 }

@@ -33,6 +33,9 @@ using test::write_file;
 const std::string GEMINI_KEY = "AIzaGEMINI-review-key";
 const std::string OPENAI_KEY = "sk-OPENAI-review-key";
 const std::string WARNING_SIGN = "\u26A0\uFE0F";
+// An accepted address off this machine that can never be reached (.invalid
+// names never resolve): requests that must not leave use it.
+const std::string REMOTE_BASE = "https://ai-service.invalid";
 const std::string PROMPT_RULES =
     "\n\n【重要】挨拶、前置き、結論のまとめは不要です。直接Markdownのみを出力してください。\n\n【ソースコード】\n";
 const std::string REVIEW_INSTRUCTION =
@@ -99,9 +102,10 @@ TEST_F(ReviewApi, PathCodeAndKeyAreCheckedInThatOrderBeforeAnythingIsSent) {
         {"a single file that is not UTF-8", gemini_settings(service.base_url()), "proj/image.png", 500,
          "ファイルの読み込みに失敗しました。",
          "File Read Error: 'utf-8' codec can't decode byte 0x89 in position 0: invalid start byte\n"},
-        {"Gemini without its key", gemini_settings(service.base_url(), ""), "proj/app/main.py", 400,
+        // Only a model server on a loopback host is asked without a key.
+        {"Gemini without its key", gemini_settings(REMOTE_BASE, ""), "proj/app/main.py", 400,
          "Gemini APIキーが未設定です。", ""},
-        {"OpenAI without its key", openai_settings(service.base_url(), ""), "proj/app/main.py", 400,
+        {"OpenAI without its key", openai_settings(REMOTE_BASE, ""), "proj/app/main.py", 400,
          "OpenAI APIキーが未設定です。", ""},
         {"a base address that is not accepted", gemini_settings("http://192.0.2.1"), "proj/app/main.py", 500,
          "base_url in section [GEMINI] of config.ini: only https addresses are accepted, and http only to a "
@@ -284,6 +288,49 @@ TEST_F(ReviewApi, OpenAiIsChosenOnlyByTheExactProviderName) {
     start(settings);
     read_stream(*server, service, "proj/main.py");
     EXPECT_TRUE(service.requests().back().target.starts_with("/v1beta/models/gemini-3.5-flash-lite:"));
+}
+
+// Local model servers document their address with the API version at the
+// end; both forms reach the same method, and without a key no credentials
+// are sent.
+TEST_F(ReviewApi, ALocalModelServerIsReachedWithEitherBaseFormAndWithoutAKey) {
+    EventStreamServer gemini(ScriptedAnswer{.pieces = {{0ms, gemini_event("g")}}});
+    EventStreamServer openai(ScriptedAnswer{.pieces = {{0ms, openai_event("o")}, {0ms, "data: [DONE]\n\n"}}});
+    write_file(root / "proj/main.py", "print(1)\n");
+    const std::string gemini_method = "/v1beta/models/gemini-3.5-flash-lite:streamGenerateContent?alt=sse";
+    struct Case {
+        const char* name;
+        std::string settings;
+        const EventStreamServer& service;
+        std::string target;
+        std::string authorization;  // empty: no such header
+    } cases[] = {
+        {"OpenAI, plain base", openai_settings(openai.base_url()), openai, "/v1/chat/completions",
+         "Bearer " + OPENAI_KEY},
+        {"OpenAI, base ending in /v1", openai_settings(openai.base_url() + "/v1"), openai, "/v1/chat/completions",
+         "Bearer " + OPENAI_KEY},
+        {"OpenAI, base ending in /v1/, no key", openai_settings(openai.base_url() + "/v1/", ""), openai,
+         "/v1/chat/completions", ""},
+        {"OpenAI at localhost, no key",
+         openai_settings("http://localhost:" + std::to_string(openai.port()), ""), openai, "/v1/chat/completions",
+         ""},
+        {"Gemini, base ending in /v1beta", gemini_settings(gemini.base_url() + "/v1beta"), gemini,
+         gemini_method + "&key=" + GEMINI_KEY, ""},
+        {"Gemini, no key", gemini_settings(gemini.base_url(), ""), gemini, gemini_method, ""},
+    };
+    for (const Case& c : cases) {
+        start(c.settings);
+        auto res = review("proj/main.py");
+        ASSERT_TRUE(res) << c.name;
+        EXPECT_EQ(res->status, 200) << c.name;
+        EXPECT_EQ(res->body, &c.service == &gemini ? "g" : "o") << c.name;
+        ASSERT_FALSE(c.service.requests().empty()) << c.name;
+        const test::SeenRequest sent = c.service.requests().back();
+        EXPECT_EQ(sent.target, c.target) << c.name;
+        auto authorization = sent.headers.find("Authorization");
+        EXPECT_EQ(authorization == sent.headers.end() ? "" : authorization->second, c.authorization) << c.name;
+        EXPECT_FALSE(server->error_log_exists()) << c.name << ":\n" << log();
+    }
 }
 
 TEST_F(ReviewApi, FailuresOfTheServiceEndTheBodyWithTheirMarkerUnderStatus200) {

@@ -35,7 +35,7 @@ protected:
 
 TEST_F(ServiceApiTest, ARunWithoutFailuresLeavesNoLog) {
     auto client = server->client();
-    for (const char* path : {"/", "/favicon.ico", "/api/init_state", "/static/js/start.js"}) {
+    for (const char* path : {"/", "/favicon.ico", "/api/init_state", "/static/js/main.js"}) {
         auto res = client.Get(path);
         ASSERT_TRUE(res) << path;
         EXPECT_EQ(res->status, 200) << path;
@@ -61,7 +61,7 @@ TEST_F(ServiceApiTest, RoutingErrorsAnswerTheEnvelopeAndLogOnce) {
         {"GET", "/api/log/error", 405, "Method Not Allowed"},
         {"DELETE", "/api/init_state", 405, "Method Not Allowed"},
         {"POST", "/favicon.ico", 405, "Method Not Allowed"},
-        {"POST", "/static/js/start.js", 405, "Method Not Allowed"},
+        {"POST", "/static/js/main.js", 405, "Method Not Allowed"},
         {"GET", "/static/no-such-file.js", 404, "Not Found"},
         {"GET", "/static/js", 404, "Not Found"},
         {"GET", "/static/", 404, "Not Found"},
@@ -99,16 +99,18 @@ TEST_F(ServiceApiTest, StartPageIconAndUiFiles) {
     EXPECT_EQ(icon->body, "");
     EXPECT_EQ(icon->get_header_value("Content-Type"), "image/x-icon");
 
-    auto script = client.Get("/static/js/start.js");
+    auto script = client.Get("/static/js/main.js");
     ASSERT_TRUE(script);
     EXPECT_EQ(script->get_header_value("Content-Type"), "text/javascript; charset=utf-8");
+    EXPECT_EQ(script->get_header_value("X-Content-Type-Options"), "nosniff");
+    EXPECT_NE(script->get_header_value("Content-Security-Policy").find("script-src 'self';"), std::string::npos);
     auto css = client.Get("/static/css/app.css");
     ASSERT_TRUE(css);
     EXPECT_EQ(css->get_header_value("Content-Type"), "text/css; charset=utf-8");
 
     // A second fetch with the validator is answered 304 without the bytes.
     httplib::Headers again{{"If-None-Match", script->get_header_value("ETag")}};
-    auto cached = client.Get("/static/js/start.js", again);
+    auto cached = client.Get("/static/js/main.js", again);
     ASSERT_TRUE(cached);
     EXPECT_EQ(cached->status, 304);
     EXPECT_FALSE(server->error_log_exists());
@@ -144,7 +146,9 @@ TEST_F(ServiceApiTest, RequestsFromOtherSitesAreRefused) {
         std::string shown;
         for (const auto& [name, value] : c.headers) shown += name + ": " + value + "; ";
         EXPECT_EQ(res->status, c.status) << shown;
-        if (c.status == 403) EXPECT_TRUE(json::parse(res->body)["detail"].is_string());
+        if (c.status == 403) {
+            EXPECT_TRUE(json::parse(res->body)["detail"].is_string());
+        }
     }
     // A refused POST never reaches its handler.
     auto client = server->client();

@@ -6,7 +6,7 @@
 
 #include <regex>
 
-#include "app/http/error_log.h"
+#include "app/platform/error_log.h"
 #include "app/services/ai/gemini_client.h"
 #include "app/services/ai/openai_client.h"
 #include "support/event_stream_server.h"
@@ -108,6 +108,8 @@ TEST(GeminiRules, TheStreamingAddressComesFromTheEndpoint) {
          "https://g.example/v1beta/models/m:streamGenerateContent?alt=sse&key=K"},
         {"http://127.0.0.1:9/generateContent/m:generateContent", "a b&c",
          "http://127.0.0.1:9/streamGenerateContent/m:streamGenerateContent?alt=sse&key=a b&c"},
+        {"http://127.0.0.1:9/v1beta/models/m:generateContent", "",
+         "http://127.0.0.1:9/v1beta/models/m:streamGenerateContent?alt=sse"},  // a local server without a key
     };
     for (const Case& c : cases) EXPECT_EQ(gemini_streaming_address(c.endpoint, c.key), c.address);
 }

@@ -41,6 +41,30 @@ TEST(Text, LineEnds) {
     EXPECT_EQ(to_native_line_ends("\r", SystemName::Windows), "\r");
 }
 
+TEST(Text, UniformLineEnd) {
+    struct Case {
+        std::string text;
+        std::optional<LineEnd> line_end;
+    } cases[] = {
+        {"a\nb\n", LineEnd::Lf},
+        {"a\r\nb\r\n", LineEnd::CrLf},
+        {"a\r\nb", LineEnd::CrLf},
+        {"\r\n", LineEnd::CrLf},
+        {"no break", std::nullopt},
+        {"", std::nullopt},
+        {"a\r\nb\n", std::nullopt},
+        {"a\nb\r\n", std::nullopt},
+        {"a\rb\r", std::nullopt},
+        {"a\r\nb\r", std::nullopt},  // the last CR stands alone
+        {"a\r\r\n", std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(uniform_line_end(c.text), c.line_end) << c.text;
+    EXPECT_EQ(native_line_end(SystemName::Windows), LineEnd::CrLf);
+    EXPECT_EQ(native_line_end(SystemName::Darwin), LineEnd::Lf);
+    EXPECT_EQ(with_line_ends("a\nb\r\nc", LineEnd::CrLf), "a\r\nb\r\nc");
+    EXPECT_EQ(with_line_ends("a\r\nb\nc\n", LineEnd::Lf), "a\nb\nc\n");
+}
+
 TEST(Text, TrimAndLower) {
     EXPECT_EQ(trim("\xE3\x80\x80 \t x y\xC2\xA0\n"), "x y");
     EXPECT_EQ(trim("\xE2\x80\x8Bx"), "\xE2\x80\x8Bx");  // zero width space is not white space

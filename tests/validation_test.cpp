@@ -143,7 +143,9 @@ TEST(RecordsBody, WholeNumbersWithinTheIntegerRange) {
             continue;
         }
         EXPECT_EQ(problems.empty(), c.ok);
-        if (c.ok) EXPECT_EQ(record_from_body<ErrorLogPayload>(JSON_TYPE, true, body).lineno, c.expected);
+        if (c.ok) {
+            EXPECT_EQ(record_from_body<ErrorLogPayload>(JSON_TYPE, true, body).lineno, c.expected);
+        }
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "app/platform/atomic_file.h"
 #include "app/platform/files.h"
 #include "app/platform/text.h"
 

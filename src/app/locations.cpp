@@ -20,7 +20,7 @@ std::string parent_folder(const std::string& folder) {
     return p.parent_path().string();
 }
 
-void init_locations(const fs::path& executable_path, const fs::path& working_dir) {
+ProgramLocation locate_program(const fs::path& executable_path, const fs::path& working_dir) {
     std::error_code ec;
     fs::path executable_folder = fs::canonical(executable_path, ec).parent_path();
     if (ec) executable_folder = executable_path.parent_path();
@@ -29,31 +29,18 @@ void init_locations(const fs::path& executable_path, const fs::path& working_dir
     // anywhere else (installed, or copied with app/static beside it) is packaged.
     fs::path build_dir = fs::canonical(ORINDEL_BUILD_DIR, ec);
     bool in_build_tree = !ec && executable_folder == build_dir;
-    if (!in_build_tree) {
-        RUN_KIND = RunKind::Packaged;
-        TOOL_DIR = executable_folder.string();
-    } else {
-        RUN_KIND = RunKind::Development;
-        fs::path canonical_working = fs::canonical(working_dir, ec);
-        TOOL_DIR = (ec ? fs::absolute(working_dir) : canonical_working).string();
-    }
-    BASE_DIR = parent_folder(TOOL_DIR);
-    CONFIG_FILE = (fs::path(TOOL_DIR) / "config.ini").string();
+    if (!in_build_tree) return {RunKind::Packaged, executable_folder.string()};
+    fs::path canonical_working = fs::canonical(working_dir, ec);
+    return {RunKind::Development, (ec ? fs::absolute(working_dir) : canonical_working).string()};
 }
 
-std::string static_dir_for_run() {
-    if (RUN_KIND == RunKind::Packaged) {
+std::string static_dir_for_run(RunKind run_kind) {
+    if (run_kind == RunKind::Packaged) {
         std::error_code ec;
         fs::path executable_folder = fs::canonical(current_executable_path(), ec).parent_path();
         return packaged_static_dir(executable_folder).string();
     }
     return (fs::path(ORINDEL_SOURCE_DIR) / "app" / "static").string();
-}
-
-std::string tool_folder_name() {
-    fs::path p(TOOL_DIR);
-    if (p == p.root_path()) return "";
-    return p.filename().string();
 }
 
 fs::path current_executable_path() {

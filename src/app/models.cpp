@@ -2,17 +2,12 @@
 
 #include <system_error>
 
-#include "app/http/error_log.h"
+#include "app/platform/error_log.h"
 #include "app/platform/json_file.h"
 
 namespace orindel {
 
 namespace fs = std::filesystem;
-
-void init_model_files(const fs::path& tool_dir) {
-    GEMINI_MODELS_FILE = (tool_dir / "gemini_models.json").string();
-    OPENAI_MODELS_FILE = (tool_dir / "openai_models.json").string();
-}
 
 nlohmann::ordered_json models_as_json(std::span<const ModelEntry> models) {
     nlohmann::ordered_json list = nlohmann::ordered_json::array();

@@ -36,12 +36,6 @@ inline constexpr std::array<ModelEntry, 3> DEFAULT_OPENAI_MODELS{{
 inline constexpr std::string_view GEMINI_FALLBACK_MODEL = DEFAULT_GEMINI_MODELS[0].value;
 inline constexpr std::string_view OPENAI_FALLBACK_MODEL = DEFAULT_OPENAI_MODELS[0].value;
 
-// "gemini_models.json" and "openai_models.json" in the program's folder,
-// fixed by init_model_files() while the service is built.
-inline std::string GEMINI_MODELS_FILE;
-inline std::string OPENAI_MODELS_FILE;
-void init_model_files(const std::filesystem::path& tool_dir);
-
 // [{"value": ..., "label": ...}, ...] in the list's order.
 nlohmann::ordered_json models_as_json(std::span<const ModelEntry> models);
 

@@ -6,8 +6,6 @@
 #include <stdexcept>
 #include <vector>
 
-#include "app/http/http_error.h"
-#include "app/locations.h"
 
 namespace orindel {
 
@@ -95,30 +93,20 @@ std::string resolve_under(std::string_view base_dir, std::string_view path) {
     return resolve_existing_links(joined);
 }
 
-std::string get_safe_path(std::string_view path) { return resolve_under(BASE_DIR, path); }
+std::string get_safe_path(const ProgramState& state, std::string_view path) {
+    return resolve_under(state.BASE_DIR, path);
+}
 
-std::string get_entry_path(std::string_view path) {
+std::string get_entry_path(const ProgramState& state, std::string_view path) {
     reject_unrepresentable(path);
-    std::string absolute = path.empty() || path.front() == '/' ? std::string(path) : BASE_DIR + "/" + std::string(path);
+    std::string absolute = path.empty() || path.front() == '/' ? std::string(path) : state.BASE_DIR + "/" + std::string(path);
     while (absolute.size() > 1 && absolute.back() == '/') absolute.pop_back();
     size_t slash = absolute.rfind('/');
     std::string_view last = std::string_view(absolute).substr(slash + 1);
-    if (path.empty() || last.empty() || last == "." || last == "..") return get_safe_path(path);
+    if (path.empty() || last.empty() || last == "." || last == "..") return get_safe_path(state, path);
     std::string folder = resolve_existing_links(absolute.substr(0, slash));
     if (folder.size() > 1) folder.push_back('/');
     return folder + std::string(last);
-}
-
-std::string verify_target_path(std::string_view path, PathCheck check) {
-    std::string resolved = get_safe_path(path);
-    struct stat info {};
-    if (::stat(resolved.c_str(), &info) != 0)
-        throw HttpError(404, "対象のファイルまたはフォルダが見つかりません。");
-    if (check.must_be_file && !S_ISREG(info.st_mode))
-        throw HttpError(400, "指定されたパスはファイルではありません。");
-    if (check.must_be_dir && !S_ISDIR(info.st_mode))
-        throw HttpError(400, "指定されたパスはディレクトリではありません。");
-    return resolved;
 }
 
 std::string to_forward_slashes(std::string text) {

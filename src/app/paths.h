@@ -2,11 +2,14 @@
 // How a path named in a request becomes an absolute path on disk.
 //
 // Requests may name any path on the machine: resolution does not confine
-// paths to a folder. Relative paths are taken under BASE_DIR. These are the
-// POSIX rules; a Windows build folds the text with platform/windows_path.h
-// first and then follows links.
+// paths to a folder. Relative paths are taken under the state's BASE_DIR.
+// These are the POSIX rules; a Windows build folds the text with
+// platform/windows_path.h first and then follows links. The existence and
+// kind tests of a request's target are endpoints/target_path.h.
 #include <string>
 #include <string_view>
+
+#include "app/program_state.h"
 
 namespace orindel {
 
@@ -14,7 +17,7 @@ namespace orindel {
 // separators removed, symbolic links along the path followed as far as it
 // exists. Throws std::invalid_argument for a path the system cannot represent
 // (one holding a NUL character). Never tests existence.
-std::string get_safe_path(std::string_view path);
+std::string get_safe_path(const ProgramState& state, std::string_view path);
 
 // The same rule against an explicit base folder (what get_safe_path uses with
 // BASE_DIR).
@@ -28,16 +31,7 @@ std::string resolve_existing_links(std::string_view absolute_path);
 // except that a link in the last component is kept as the link rather than
 // followed (trailing separators are dropped, so "dir-link/" names the link
 // too). A path that ends in "." or ".." names the folder it resolves to.
-std::string get_entry_path(std::string_view path);
-
-struct PathCheck {
-    bool must_be_file = false;
-    bool must_be_dir = false;
-};
-
-// get_safe_path plus the existence and kind tests, failing the request with
-// HttpError 404 / 400 (in that order of tests).
-std::string verify_target_path(std::string_view path, PathCheck check = {});
+std::string get_entry_path(const ProgramState& state, std::string_view path);
 
 // Every backslash turned into "/" for paths that go into an answer.
 std::string to_forward_slashes(std::string text);

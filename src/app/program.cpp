@@ -6,10 +6,9 @@
 #include <filesystem>
 
 #include "app/config_manager.h"
-#include "app/http/error_log.h"
+#include "app/platform/error_log.h"
 #include "app/http/failure_handlers.h"
 #include "app/locations.h"
-#include "app/models.h"
 #include "app/routes.h"
 #include "app/startup.h"
 
@@ -17,30 +16,31 @@ namespace orindel {
 
 namespace fs = std::filesystem;
 
-std::unique_ptr<Service> build_program(const std::vector<std::string>& arguments) {
+std::unique_ptr<Program> build_program(const std::vector<std::string>& arguments) {
     std::error_code ec;
     fs::path working_dir = fs::current_path(ec);
     if (ec) throw StartupFailure("cannot read the working folder: " + ec.message());
 
-    STARTUP_TARGET = resolve_startup_target(arguments, working_dir);
+    const std::string startup_target = resolve_startup_target(arguments, working_dir);
     // The request records are compile-time tables: nothing to load.
-    init_locations(current_executable_path(), working_dir);
+    const ProgramLocation location = locate_program(current_executable_path(), working_dir);
+    auto program = std::make_unique<Program>();
+    program->state = make_program_state(location.run_kind, location.tool_dir,
+                                        static_dir_for_run(location.run_kind), startup_target);
+    const ProgramState& state = program->state;
     try {
-        config_manager.load_config(CONFIG_FILE);
+        config_manager.load_config(state.CONFIG_FILE);
     } catch (const SettingsFileError& failure) {
         throw StartupFailure(failure.what());
     }
 
-    auto service = std::make_unique<Service>();
-    error_log().attach(fs::path(TOOL_DIR) / "error.log");
-    STATIC_DIR = static_dir_for_run();
-    service->mount_static(STATIC_DIR);
-    init_model_files(TOOL_DIR);
-    register_routes(service->router());
-    return service;
+    error_log().attach(fs::path(state.TOOL_DIR) / "error.log");
+    program->service.mount_static(state.STATIC_DIR);
+    register_routes(program->service.router(), state);
+    return program;
 }
 
-std::unique_ptr<Service> build_program_or_exit(int argc, char** argv, const char* program_name) {
+std::unique_ptr<Program> build_program_or_exit(int argc, char** argv, const char* program_name) {
     std::signal(SIGPIPE, SIG_IGN);
     std::signal(SIGXFSZ, SIG_IGN);
     try {

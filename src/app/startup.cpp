@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "app/paths.h"
+#include "app/platform/file_descriptor.h"
 
 namespace orindel {
 
@@ -60,18 +61,17 @@ std::string resolve_startup_target(const std::vector<std::string>& arguments,
 }
 
 int get_free_port() {
-    int sock = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (sock < 0) return -1;
+    FileDescriptor sock(::socket(AF_INET, SOCK_STREAM, 0));
+    if (!sock.is_open()) return -1;
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     address.sin_port = 0;
     int port = -1;
     socklen_t length = sizeof address;
-    if (::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        ::getsockname(sock, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+    if (::bind(sock.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        ::getsockname(sock.get(), reinterpret_cast<sockaddr*>(&address), &length) == 0)
         port = ntohs(address.sin_port);
-    ::close(sock);
     return port;
 }
 

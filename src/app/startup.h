@@ -6,15 +6,12 @@
 #include <string_view>
 #include <vector>
 
-#include "app/locations.h"
+#include "app/program_state.h"
 
 namespace orindel {
 
 // The absolute path of the file or folder named on the command line, "/"
-// separated, or empty. Written once at start, before the service thread.
-inline std::string STARTUP_TARGET;
-
-// `arguments` are the command-line arguments after the program's name;
+// separated, or empty (ProgramState::STARTUP_TARGET). `arguments` are the command-line arguments after the program's name;
 // relative paths are taken under `working_dir`.
 std::string resolve_startup_target(const std::vector<std::string>& arguments,
                                    const std::filesystem::path& working_dir);
@@ -24,7 +21,8 @@ std::string resolve_startup_target(const std::vector<std::string>& arguments,
 std::string absolute_form(std::string_view path, const std::filesystem::path& working_dir);
 
 // A port on 127.0.0.1 that was free a moment ago; -1 when no socket could be
-// had.
+// had. The two programs do not use it: they bind port 0 once (Service::bind),
+// so no other process can take the port between the choice and the bind.
 int get_free_port();
 
 struct InitState {

@@ -25,7 +25,7 @@ for (const host of ['127.0.0.1', 'localhost']) {
     const page = await browser.newPage();
     await page.goto(server.addressFor(host));
     await page.waitForSelector('body[data-ready="true"]', { timeout: 15000 });
-    assert.equal(await page.textContent('#target-dir'), server.tool);
+    assert.equal(await page.textContent('#status-path'), server.tool);
     await page.close();
   });
 }
@@ -34,7 +34,8 @@ test('a script failure of the page reaches the error log', async () => {
   const page = await browser.newPage();
   await page.goto(server.address);
   await page.waitForSelector('body[data-ready="true"]');
-  await page.addScriptTag({ content: 'setTimeout(() => { throw new Error("boom from the page"); }, 0);' });
+  // The pages allow no inline script, so the failure is planted from outside.
+  await page.evaluate(() => { setTimeout(() => { throw new Error('boom from the page'); }, 0); });
   const logFile = join(server.tool, 'error.log');
   for (let i = 0; i < 50 && !(existsSync(logFile) && readFileSync(logFile, 'utf8').includes('boom')); i++) {
     await new Promise((r) => setTimeout(r, 100));

@@ -7,10 +7,13 @@ import { join, resolve } from 'node:path';
 import { createInterface } from 'node:readline';
 import { chromium } from 'playwright-core';
 
+// `args` may be a function of the temporary root folder, for a test that
+// puts a project there first.
 export async function startServer(args = []) {
   const root = realpathSync(mkdtempSync(join(tmpdir(), 'orindel-e2e-')));
   const tool = join(root, 'tool');
   mkdirSync(tool);
+  if (typeof args === 'function') args = await args(root);
   // setpriv makes the kernel kill the server should this test process die first.
   const child = spawn('/usr/bin/setpriv', ['--pdeathsig', 'KILL', resolve(process.env.ORINDEL_SERVER), ...args],
     { cwd: tool, stdio: ['ignore', 'pipe', 'inherit'] });
@@ -36,10 +39,23 @@ export async function startServer(args = []) {
   };
 }
 
+// Where the tests keep their screenshots.
+export function artifactPath(name) {
+  const folder = process.env.ORINDEL_E2E_ARTIFACTS || join(process.cwd(), 'e2e-artifacts');
+  mkdirSync(folder, { recursive: true });
+  return join(folder, name);
+}
+
 export async function launchBrowser() {
-  return chromium.launch({
+  const profile = mkdtempSync(join(tmpdir(), 'orindel-chromium-'));
+  const context = await chromium.launchPersistentContext(profile, {
     executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
+    viewport: { width: 1400, height: 860 },
     args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
            '--disable-background-networking', '--disable-component-update', '--disable-sync'],
   });
+  // The persistent context stands in for the browser: newPage() and close().
+  const close = context.close.bind(context);
+  context.close = async () => { await close(); rmSync(profile, { recursive: true, force: true }); };
+  return context;
 }

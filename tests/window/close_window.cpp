@@ -3,60 +3,29 @@
 // request was sent, 1 when no such window exists.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
-#include <X11/Xutil.h>
 
 #include <cstdio>
 #include <cstring>
 #include <string>
 
-namespace {
-
-bool has_title(Display* display, Window window, const std::string& title) {
-    XTextProperty property;
-    if (!XGetWMName(display, window, &property) || !property.value) return false;
-    bool same = std::string(reinterpret_cast<char*>(property.value), property.nitems) == title;
-    XFree(property.value);
-    return same;
-}
-
-Window find_window(Display* display, Window top, const std::string& title) {
-    if (has_title(display, top, title)) return top;
-    Window root, parent, *children = nullptr;
-    unsigned int count = 0;
-    if (!XQueryTree(display, top, &root, &parent, &children, &count)) return 0;
-    Window found = 0;
-    for (unsigned int i = 0; i < count && !found; ++i) found = find_window(display, children[i], title);
-    if (children) XFree(children);
-    return found;
-}
-
-}  // namespace
+#include "find_window.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: %s TITLE\n", argv[0]);
         return 2;
     }
-    Display* display = XOpenDisplay(nullptr);
-    if (!display) {
-        std::fprintf(stderr, "cannot open the display\n");
-        return 2;
-    }
-    Window window = find_window(display, DefaultRootWindow(display), argv[1]);
-    if (!window) {
-        XCloseDisplay(display);
-        return 1;
-    }
-    XEvent event;
-    std::memset(&event, 0, sizeof event);
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-    event.xclient.data.l[1] = CurrentTime;
-    XSendEvent(display, window, False, NoEventMask, &event);
-    XFlush(display);
-    XCloseDisplay(display);
-    return 0;
+    return orindel::test::with_titled_window(argv[1], [](Display* display, Window window) {
+        XEvent event;
+        std::memset(&event, 0, sizeof event);
+        event.xclient.type = ClientMessage;
+        event.xclient.window = window;
+        event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+        event.xclient.data.l[1] = CurrentTime;
+        XSendEvent(display, window, False, NoEventMask, &event);
+        XFlush(display);
+        return 0;
+    });
 }

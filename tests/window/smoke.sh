@@ -1,53 +1,78 @@
 #!/usr/bin/env bash
-# Window smoke test, run under Xvfb: the desktop program opens its window, the
-# page loads and calls the service, and closing the window ends the process
+# Window smoke test, run under Xvfb, on the real pages: the desktop program
+# opens its window on a file, the page opens the search page in a second
+# window (Ctrl+Shift+F), closing the window with unsaved edits is held back
+# by the page until it is answered, and closing the window ends the process
 # with exit code 0.
 #
-# usage: smoke.sh ORINDEL_EXECUTABLE CLOSE_WINDOW_HELPER
+# usage: smoke.sh ORINDEL_EXECUTABLE CLOSE_WINDOW_HELPER PRESS_KEYS_HELPER STATIC_DIR
 set -euo pipefail
 ORINDEL="$(realpath "$1")"
 CLOSE_WINDOW="$(realpath "$2")"
+PRESS_KEYS="$(realpath "$3")"
+STATIC_DIR="$(realpath "$4")"
 
 work="$(mktemp -d)"
 trap 'if [ -n "${pid:-}" ]; then kill "$pid" 2>/dev/null || true; fi; rm -rf "$work"' EXIT
 
-# A packaged layout whose start page reports what the service answered, so
-# the test can see that the page loaded and reached the service.
-mkdir -p "$work/tool/app/static" "$work/proj"
+# A packaged layout with the real pages.
+mkdir -p "$work/tool/app" "$work/proj"
 cp "$ORINDEL" "$work/tool/orindel"
-cat > "$work/tool/app/static/index.html" <<'HTML'
-<!DOCTYPE html>
-<html><head><meta charset="utf-8"><title>smoke</title></head><body>
-<script>
-fetch('/api/init_state').then(r => r.json()).then(state => fetch('/api/log/error', {
-  method: 'POST', headers: {'Content-Type': 'application/json'},
-  body: JSON.stringify({message: 'page saw ' + state.target_dir, source: 'index.html',
-                        lineno: 1, colno: 1, error_str: 'smoke'})
-}));
-</script></body></html>
-HTML
+ln -s "$STATIC_DIR" "$work/tool/app/static"
+printf 'hello\n' > "$work/proj/a.txt"
+
+alive() { kill -0 "$pid" 2>/dev/null; }
+fail() { echo "window smoke test: $*"; [ -f "$work/tool/error.log" ] && cat "$work/tool/error.log"; exit 1; }
 
 cd "$work"
-"$work/tool/orindel" "$work/proj" &
+"$work/tool/orindel" "$work/proj/a.txt" &
 pid=$!
 
-for _ in $(seq 1 120); do
-  if grep -q "page saw $work/proj" "$work/tool/error.log" 2>/dev/null; then break; fi
-  if ! kill -0 "$pid" 2>/dev/null; then echo "orindel ended before the page loaded"; exit 1; fi
-  sleep 0.5
+# The page is ready once its shortcut opens the search page's own window,
+# titled by that page.
+opened=""
+for _ in $(seq 1 60); do
+  alive || fail "orindel ended before the page loaded"
+  "$PRESS_KEYS" Orindel ctrl+shift+f >/dev/null 2>&1 || true
+  sleep 1
+  if "$CLOSE_WINDOW" "検索 - Orindel"; then opened=yes; break; fi
 done
-grep -q "page saw $work/proj" "$work/tool/error.log" || { echo "the page never reached the service"; exit 1; }
+[ -n "$opened" ] || fail "the search page never opened from the main page"
+sleep 1
+alive || fail "closing the search page's window ended the program"
 
-"$CLOSE_WINDOW" Orindel || { echo "no window titled Orindel"; exit 1; }
+# An unsaved edit: the page holds the window open when it is closed, and
+# asks; the answer here is Escape.
+"$PRESS_KEYS" Orindel x
+sleep 1
+"$CLOSE_WINDOW" Orindel || fail "no window titled Orindel"
+sleep 3
+alive || fail "the window closed over unsaved edits without asking"
+"$PRESS_KEYS" Orindel Escape
+sleep 1
+
+# Where the answer kept the page, save and close again: then the window
+# closes at once. Either way the program ends with exit code 0.
+if "$PRESS_KEYS" Orindel ctrl+s; then
+  for _ in $(seq 1 40); do
+    grep -q '^xhello$' "$work/proj/a.txt" && break
+    sleep 0.25
+  done
+  grep -q '^xhello$' "$work/proj/a.txt" || fail "Ctrl+S in the window did not save the edit ($(cat "$work/proj/a.txt"))"
+  "$CLOSE_WINDOW" Orindel || fail "no window titled Orindel"
+fi
 for _ in $(seq 1 40); do
-  if ! kill -0 "$pid" 2>/dev/null; then break; fi
+  alive || break
   sleep 0.25
 done
-if kill -0 "$pid" 2>/dev/null; then echo "orindel still runs after its window was closed"; exit 1; fi
+alive && fail "orindel still runs after its window was closed"
 set +e
 wait "$pid"
 status=$?
 set -e
 pid=
-if [ "$status" -ne 0 ]; then echo "orindel ended with exit code $status"; exit 1; fi
-echo "window smoke test: 1 passed, 0 failed"
+[ "$status" -eq 0 ] || fail "orindel ended with exit code $status"
+if [ -f "$work/tool/error.log" ] && grep -q 'Frontend JS Error' "$work/tool/error.log"; then
+  fail "the pages reported script failures in the window"
+fi
+echo "window smoke test: passed"

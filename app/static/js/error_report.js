@@ -1,6 +1,23 @@
-// Sends the page's own script failures to the service's error log.
+// Sends the page's own script failures to the service's error log: uncaught
+// errors and unhandled promise rejections, at most a few a second so that a
+// failure repeating in a loop cannot flood the log.
 (function () {
+  var BURST = 3;          // reports that may go at once
+  var PER_SECOND = 3;     // and the rate at which that allowance comes back
+  var allowance = BURST;
+  var last = Date.now();
+
+  function mayReport() {
+    var now = Date.now();
+    allowance = Math.min(BURST, allowance + (now - last) / 1000 * PER_SECOND);
+    last = now;
+    if (allowance < 1) return false;
+    allowance -= 1;
+    return true;
+  }
+
   function report(message, source, lineno, colno, error) {
+    if (!mayReport()) return;
     var body = {
       message: String(message || ''),
       source: String(source || ''),
@@ -17,6 +34,8 @@
     } catch (e) { /* reporting must never fail the page */ }
   }
   window.addEventListener('error', function (event) {
+    // Failures to load an element's resource carry no message; they are not script errors.
+    if (!event.message && !event.error) return;
     report(event.message, event.filename, event.lineno, event.colno, event.error);
   });
   window.addEventListener('unhandledrejection', function (event) {

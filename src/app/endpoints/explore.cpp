@@ -6,6 +6,7 @@
 #include "app/http/json_answer.h"
 #include "app/http/request_input.h"
 #include "app/locations.h"
+#include "app/endpoints/target_path.h"
 #include "app/paths.h"
 #include "app/schemas.h"
 #include "app/services/explore/folder_entries.h"
@@ -30,9 +31,9 @@ ordered_json parent_path_of(const std::string& path) {
     return parent;
 }
 
-ordered_json folder_items(const std::string& folder, const ChangeMarks& marks) {
+ordered_json folder_items(const std::string& folder, const ChangeMarks& marks, const std::string& tool_folder_name) {
     std::vector<FolderEntry> entries = run_or_answer_500("ディレクトリの展開失敗 (" + folder + "): ", "ディレクトリの展開に失敗しました。",
-        [&] { return read_folder_entries(folder, tool_folder_name()); });
+        [&] { return read_folder_entries(folder, tool_folder_name); });
     sort_folder_entries(entries);
     ordered_json items = ordered_json::array();
     for (const FolderEntry& entry : entries) {
@@ -47,9 +48,9 @@ ordered_json folder_items(const std::string& folder, const ChangeMarks& marks) {
 
 }  // namespace
 
-void explore_path(const httplib::Request& req, httplib::Response& res) {
+void explore_path(const ProgramState& state, const httplib::Request& req, httplib::Response& res) {
     PathQuery query = query_as<PathQuery>(req);
-    std::string path = verify_target_path(query.path);
+    std::string path = verify_target_path(state, query.path);
     struct stat info {};
     bool exists = ::stat(path.c_str(), &info) == 0;
     bool is_folder = exists && S_ISDIR(info.st_mode);
@@ -67,7 +68,7 @@ void explore_path(const httplib::Request& req, httplib::Response& res) {
                         {"current_path", to_forward_slashes(path)},
                         {"parent_path", parent_path_of(path)},
                         {"is_git", git.is_git}};
-    answer["items"] = folder_items(path, git.marks);
+    answer["items"] = folder_items(path, git.marks, state.tool_folder_name());
     send_json(res, answer);
 }
 

@@ -1,16 +1,15 @@
 #include "app/endpoints/export_notebook.h"
 
-#include <sys/stat.h>
-
 #include <filesystem>
 
-#include "app/http/error_log.h"
 #include "app/http/heavy_work.h"
-#include "app/http/http_error.h"
+#include "app/http/own_failure.h"
 #include "app/http/json_answer.h"
 #include "app/http/request_input.h"
 #include "app/locations.h"
+#include "app/endpoints/target_path.h"
 #include "app/paths.h"
+#include "app/platform/files.h"
 #include "app/platform/home_folder.h"
 #include "app/platform/local_time.h"
 #include "app/platform/replace_file.h"
@@ -20,38 +19,24 @@
 
 namespace orindel {
 
-namespace {
-
-bool is_folder(const std::string& path) {
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-}  // namespace
-
-void api_export_notebook(const httplib::Request& req, httplib::Response& res) {
+void api_export_notebook(const ProgramState& state, const httplib::Request& req, httplib::Response& res) {
     SavePayload body = body_as<SavePayload>(req);
-    std::string target = verify_target_path(body.filepath);
-    std::string folder = is_folder(target) ? target : parent_folder(target);
-    std::string file_name;
-    try {
+    std::string target = verify_target_path(state, body.filepath);
+    std::string folder = files::is_folder(target) ? target : parent_folder(target);
+    const std::string file_name = run_or_answer_500("NotebookLM出力エラー: ", "出力に失敗しました: ", [&] {
         std::string folder_name = last_path_component(current_system(), folder);
         std::string started = local_time_now();
-        file_name = notebook_file_name(folder_name);
+        std::string name = notebook_file_name(folder_name);
         HeavyWorkTurn turn;
-        FileReplacement output((std::filesystem::path(user_home_folder()) / "Downloads" / file_name).string());
+        FileReplacement output((std::filesystem::path(user_home_folder()) / "Downloads" / name).string());
         bool windows = current_system() == SystemName::Windows;
-        write_notebook_text(folder, folder_name, started, [&](std::string_view piece) {
+        write_notebook_text(folder, folder_name, started, state.tool_folder_name(), [&](std::string_view piece) {
             if (windows) output.write(text::to_native_line_ends(piece));
             else output.write(piece);
         });
         output.commit();
-    } catch (const HttpError&) {
-        throw;
-    } catch (const std::exception& failure) {
-        error_log().error(std::string("NotebookLM出力エラー: ") + failure.what());
-        throw HttpError(500, std::string("出力に失敗しました: ") + failure.what());
-    }
+        return name;
+    }, FailureText::AlsoAnswered);
     send_success(res, "ダウンロードフォルダに " + file_name +
                           " を出力しました！\nこれをNotebookLMにアップロードしてください。");
 }

@@ -9,6 +9,7 @@
 #include "app/http/own_failure.h"
 #include "app/http/request_input.h"
 #include "app/locations.h"
+#include "app/endpoints/target_path.h"
 #include "app/paths.h"
 #include "app/platform/files.h"
 #include "app/schemas.h"
@@ -20,47 +21,35 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool exists_following_links(const std::string& path) {
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0;
-}
-
-bool anything_at(const std::string& path) {
-    struct stat info {};
-    return ::lstat(path.c_str(), &info) == 0;
-}
-
-bool is_link(const std::string& path) {
-    struct stat info {};
-    return ::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
-}
+using files::anything_at;
+using files::exists_following_links;
+using files::is_link;
 
 std::string folder_of(const std::string& path) { return fs::path(path).parent_path().string(); }
 
 // An empty path names BASE_DIR, the folder of every project beside this
 // program; neither it nor a root folder is ever renamed or removed.
-void refuse_base_or_root(const std::string& entry, const char* message) {
-    if (entry == BASE_DIR || entry == "/") throw HttpError(400, message);
+void refuse_base_or_root(const ProgramState& state, const std::string& entry, const char* message) {
+    if (entry == state.BASE_DIR || entry == "/") throw HttpError(400, message);
 }
 
 }  // namespace
 
-void api_rename_file(const httplib::Request& req, httplib::Response& res) {
+void api_rename_file(const ProgramState& state, const httplib::Request& req, httplib::Response& res) {
     RenamePayload payload = body_as<RenamePayload>(req);
-    std::string path = verify_target_path(payload.filepath);
-    refuse_base_or_root(path, "ベースフォルダやルートフォルダの名前は変更できません。");
+    std::string path = verify_target_path(state, payload.filepath);
+    refuse_base_or_root(state, path, "ベースフォルダやルートフォルダの名前は変更できません。");
     std::string new_path = form_new_path(current_system(), folder_of(path), payload.new_name);
     if (exists_following_links(new_path)) throw HttpError(400, "同名ファイルが既に存在します。");
     run_or_answer_500("リネーム失敗: ", "リネームに失敗しました。", [&] { files::rename_no_replace(path, new_path); });
     send_success(res);
 }
 
-void api_create_file(const httplib::Request& req, httplib::Response& res) {
+void api_create_file(const ProgramState& state, const httplib::Request& req, httplib::Response& res) {
     CreatePayload payload = body_as<CreatePayload>(req);
-    std::string base = get_safe_path(payload.target_path);
-    std::error_code ignored;
-    if (fs::is_regular_file(base, ignored)) base = folder_of(base);
-    else if (!fs::is_directory(base, ignored)) throw HttpError(404, "基準となるパスが見つかりません。");
+    std::string base = get_safe_path(state, payload.target_path);
+    if (files::is_regular_file(base)) base = folder_of(base);
+    else if (!files::is_folder(base)) throw HttpError(404, "基準となるパスが見つかりません。");
 
     std::string new_path = form_new_path(current_system(), base, payload.name);
     if (exists_following_links(new_path)) throw HttpError(400, "同名のファイルまたはフォルダが既に存在します。");
@@ -79,24 +68,24 @@ void api_create_file(const httplib::Request& req, httplib::Response& res) {
     send_success(res);
 }
 
-void api_delete_file(const httplib::Request& req, httplib::Response& res) {
+void api_delete_file(const ProgramState& state, const httplib::Request& req, httplib::Response& res) {
     SavePayload payload = body_as<SavePayload>(req);
-    std::string target = verify_target_path(payload.filepath);
+    std::string target = verify_target_path(state, payload.filepath);
     // A link that was named is removed as a link: its target, and everything
     // below the target, are not what the request named.
-    std::string entry = get_entry_path(payload.filepath);
+    std::string entry = get_entry_path(state, payload.filepath);
     if (!is_link(entry)) {
         entry = target;
-        refuse_base_or_root(entry, "ベースフォルダやルートフォルダは削除できません。");
+        refuse_base_or_root(state, entry, "ベースフォルダやルートフォルダは削除できません。");
     }
     run_or_answer_500("削除失敗 (" + entry + "): ", "削除に失敗しました。", [&] { files::remove_entry(entry); });
     send_success(res);
 }
 
-void api_copy_file(const httplib::Request& req, httplib::Response& res) {
+void api_copy_file(const ProgramState& state, const httplib::Request& req, httplib::Response& res) {
     SavePayload payload = body_as<SavePayload>(req);
-    std::string source = verify_target_path(payload.filepath, {.must_be_file = true});
-    std::string folder = verify_target_path(payload.code, {.must_be_dir = true});
+    std::string source = verify_target_path(state, payload.filepath, {.must_be_file = true});
+    std::string folder = verify_target_path(state, payload.code, {.must_be_dir = true});
     std::string name = fs::path(source).filename().string();
     // The first free name wins; a name taken between the test and the
     // exclusive create is passed over like any other taken name.

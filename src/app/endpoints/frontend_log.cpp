@@ -1,6 +1,6 @@
 #include "app/endpoints/frontend_log.h"
 
-#include "app/http/error_log.h"
+#include "app/platform/error_log.h"
 #include "app/http/json_answer.h"
 #include "app/http/request_input.h"
 
@@ -14,7 +14,7 @@ std::string frontend_error_message(const ErrorLogPayload& report) {
            "\n  Trace: " + report.error_str + "\n";
 }
 
-void log_frontend_error(const httplib::Request& req, httplib::Response& res) {
+void log_frontend_error(const ProgramState& state, const httplib::Request& req, httplib::Response& res) {
     ErrorLogPayload report = body_as<ErrorLogPayload>(req);
     error_log().error(frontend_error_message(report));
     send_success(res);

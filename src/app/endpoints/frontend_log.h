@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "app/http/router.h"
+#include "app/endpoints/endpoint.h"
 #include "app/schemas.h"
 
 namespace orindel {
@@ -10,6 +10,6 @@ namespace orindel {
 std::string frontend_error_message(const ErrorLogPayload& report);
 
 // POST /api/log/error: writes the pages' own failures into the error log.
-void log_frontend_error(const httplib::Request& req, httplib::Response& res);
+void log_frontend_error(const ProgramState& state, const httplib::Request& req, httplib::Response& res);
 
 }  // namespace orindel

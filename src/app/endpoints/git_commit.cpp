@@ -2,11 +2,12 @@
 
 #include <filesystem>
 
-#include "app/http/error_log.h"
+#include "app/platform/error_log.h"
 #include "app/http/http_error.h"
 #include "app/http/json_answer.h"
 #include "app/http/request_input.h"
 #include "app/locations.h"
+#include "app/endpoints/target_path.h"
 #include "app/paths.h"
 #include "app/schemas.h"
 #include "app/services/git/runner.h"
@@ -39,9 +40,9 @@ void run_git_or_fail(const std::vector<std::string>& arguments, const std::strin
 
 }  // namespace
 
-void api_git_commit(const httplib::Request& req, httplib::Response& res) {
+void api_git_commit(const ProgramState& state, const httplib::Request& req, httplib::Response& res) {
     GitCommitPayload payload = body_as<GitCommitPayload>(req);
-    std::string target = verify_target_path(payload.filepath);
+    std::string target = verify_target_path(state, payload.filepath);
     std::string working_dir = target;
     // "--" makes git read a file name that begins with "-" as a path.
     std::vector<std::string> staging = {"add", "."};
@@ -56,9 +57,9 @@ void api_git_commit(const httplib::Request& req, httplib::Response& res) {
     send_success(res, "「" + payload.message + "」でコミットが完了しました。");
 }
 
-void api_git_init(const httplib::Request& req, httplib::Response& res) {
+void api_git_init(const ProgramState& state, const httplib::Request& req, httplib::Response& res) {
     GitInitPayload payload = body_as<GitInitPayload>(req);
-    std::string target = verify_target_path(payload.folderpath);
+    std::string target = verify_target_path(state, payload.folderpath);
     std::string folder = is_folder(target) ? target : parent_folder(target);
     if (prints_true(run_git({"rev-parse", "--is-inside-work-tree"}, folder)))
         throw HttpError(400, "既にGitリポジトリとして管理されています。");

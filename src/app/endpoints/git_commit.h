@@ -1,14 +1,14 @@
 #pragma once
-#include "app/http/router.h"
+#include "app/endpoints/endpoint.h"
 
 namespace orindel {
 
 // POST /api/git/commit: stages a file (or everything under a folder) and
 // commits whatever is staged with the user's message.
-void api_git_commit(const httplib::Request& req, httplib::Response& res);
+void api_git_commit(const ProgramState& state, const httplib::Request& req, httplib::Response& res);
 
 // POST /api/git/init: puts a folder (a file stands for its folder) under git
 // and stages everything in it, without committing.
-void api_git_init(const httplib::Request& req, httplib::Response& res);
+void api_git_init(const ProgramState& state, const httplib::Request& req, httplib::Response& res);
 
 }  // namespace orindel

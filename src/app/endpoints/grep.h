@@ -1,9 +1,9 @@
 #pragma once
-#include "app/http/router.h"
+#include "app/endpoints/endpoint.h"
 
 namespace orindel {
 
 // GET /api/grep: the lines of a folder's source files that hold a keyword.
-void api_grep(const httplib::Request& req, httplib::Response& res);
+void api_grep(const ProgramState& state, const httplib::Request& req, httplib::Response& res);
 
 }  // namespace orindel

@@ -5,12 +5,12 @@
 
 namespace orindel {
 
-void get_gemini_models(const httplib::Request&, httplib::Response& res) {
-    send_json(res, load_or_create_models(GEMINI_MODELS_FILE, DEFAULT_GEMINI_MODELS));
+void get_gemini_models(const ProgramState& state, const httplib::Request&, httplib::Response& res) {
+    send_json(res, load_or_create_models(state.GEMINI_MODELS_FILE, DEFAULT_GEMINI_MODELS));
 }
 
-void get_openai_models(const httplib::Request&, httplib::Response& res) {
-    send_json(res, load_or_create_models(OPENAI_MODELS_FILE, DEFAULT_OPENAI_MODELS));
+void get_openai_models(const ProgramState& state, const httplib::Request&, httplib::Response& res) {
+    send_json(res, load_or_create_models(state.OPENAI_MODELS_FILE, DEFAULT_OPENAI_MODELS));
 }
 
 }  // namespace orindel

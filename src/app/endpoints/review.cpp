@@ -3,14 +3,13 @@
 #include <filesystem>
 
 #include "app/config_manager.h"
-#include "app/http/error_log.h"
 #include "app/http/heavy_work.h"
-#include "app/http/failure_handlers.h"
 #include "app/http/http_error.h"
 #include "app/http/own_failure.h"
 #include "app/http/request_input.h"
 #include "app/http/text_stream.h"
 #include "app/models.h"
+#include "app/endpoints/target_path.h"
 #include "app/paths.h"
 #include "app/platform/files.h"
 #include "app/schemas.h"
@@ -44,8 +43,7 @@ std::string_view instruction_for(std::string_view doc_type) {
 
 // A single file is taken whatever its name; anything else is gathered as a folder.
 std::string code_text_of(const std::string& target) {
-    std::error_code ignored;
-    if (!std::filesystem::is_regular_file(target, ignored)) {
+    if (!files::is_regular_file(target)) {
         HeavyWorkTurn turn;
         return get_folder_code_summary(target);
     }
@@ -55,28 +53,34 @@ std::string code_text_of(const std::string& target) {
     return code_unit(std::filesystem::path(target).filename().string(), text);
 }
 
+// The services themselves need a key; a model server on this machine
+// (base_url on a loopback host) is asked without one when none is set.
+bool key_present_or_needless(const std::string& key, const std::string& base_url) {
+    return !key.empty() || is_loopback_base_url(base_url);
+}
+
 // Everything up to the first chunk: the settings, the code, the prompt and
 // the key. Returns what writes the stream.
-TextProducer prepare_review(const ReviewPayload& payload) {
+TextProducer prepare_review(const ProgramState& state, const ReviewPayload& payload) {
     const std::string provider = config_manager.get_api_provider();
-    const std::string target = verify_target_path(payload.target_path);
+    const std::string target = verify_target_path(state, payload.target_path);
     const std::string code = code_text_of(target);
     if (code.empty()) throw HttpError(404, "読み込めるコードがありません。");
     std::string prompt = std::string(instruction_for(payload.doc_type)).append(PROMPT_RULES).append(code);
 
     if (provider == "openai") {
+        std::string base = openai_api_base_url();
         std::string key = config_manager.get_openai_api_key();
-        if (key.empty()) throw HttpError(400, "OpenAI APIキーが未設定です。");
+        if (!key_present_or_needless(key, base)) throw HttpError(400, "OpenAI APIキーが未設定です。");
         std::string model = config_manager.get("OPENAI", "MODEL", OPENAI_FALLBACK_MODEL);
         return [prompt = std::move(prompt), key = std::move(key), model = std::move(model),
-                base = openai_api_base_url()](const TextSink& sink) {
-            stream_openai_api(prompt, key, model, sink, base);
-        };
+                base = std::move(base)](const TextSink& sink) { stream_openai_api(prompt, key, model, sink, base); };
     }
+    std::string base = gemini_api_base_url();
     std::string key = config_manager.get_api_key();
-    if (key.empty()) throw HttpError(400, "Gemini APIキーが未設定です。");
+    if (!key_present_or_needless(key, base)) throw HttpError(400, "Gemini APIキーが未設定です。");
     std::string model = config_manager.get("GEMINI", "MODEL", GEMINI_FALLBACK_MODEL);
-    std::string endpoint = gemini_api_base_url() + "/v1beta/models/" + model + ":generateContent";
+    std::string endpoint = api_address(base, "/v1beta/models/" + model + ":generateContent");
     return [prompt = std::move(prompt), key = std::move(key), endpoint = std::move(endpoint)](const TextSink& sink) {
         stream_gemini_api(prompt, key, endpoint, sink);
     };
@@ -84,19 +88,11 @@ TextProducer prepare_review(const ReviewPayload& payload) {
 
 }  // namespace
 
-void review_code(const httplib::Request& req, httplib::Response& res) {
+void review_code(const ProgramState& state, const httplib::Request& req, httplib::Response& res) {
     ReviewPayload payload = body_as<ReviewPayload>(req);
-    TextProducer producer;
-    try {
-        producer = prepare_review(payload);
-    } catch (const HttpError&) {
-        throw;
-    } catch (...) {
-        std::exception_ptr failure = std::current_exception();
-        std::string description = failure_message(failure);
-        error_log().error("Review API Setup Error: " + description + "\n" + failure_trace(failure, "review_code"));
-        throw HttpError(500, description);
-    }
+    // The setup's own failure is answered with its text alone.
+    TextProducer producer = run_or_answer_500("Review API Setup Error: ", "", [&] { return prepare_review(state, payload); },
+                                              {FailureText::AlsoAnswered, "review_code"});
     send_text_stream(req, res, std::string(CONTENT_TYPE), std::move(producer), "review_code");
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "app/http/router.h"
+#include "app/endpoints/endpoint.h"
 
 namespace orindel {
 
@@ -8,6 +8,6 @@ namespace orindel {
 // answer streamed back as text while it is written. Path, code and key are
 // checked in that order before the answer begins; a failure of the service
 // afterwards arrives as the marker at the end of the text, status 200.
-void review_code(const httplib::Request& req, httplib::Response& res);
+void review_code(const ProgramState& state, const httplib::Request& req, httplib::Response& res);
 
 }  // namespace orindel

@@ -14,7 +14,7 @@ const char* as_switch_text(bool on) { return on ? "True" : "False"; }
 
 }  // namespace
 
-void load_settings(const httplib::Request&, httplib::Response& res) {
+void load_settings(const ProgramState& state, const httplib::Request&, httplib::Response& res) {
     send_json(res, nlohmann::ordered_json{
                        {"ai_provider", config_manager.get_api_provider()},
                        {"api_key", config_manager.get_api_key()},
@@ -27,7 +27,7 @@ void load_settings(const httplib::Request&, httplib::Response& res) {
                    });
 }
 
-void save_settings(const httplib::Request& req, httplib::Response& res) {
+void save_settings(const ProgramState& state, const httplib::Request& req, httplib::Response& res) {
     auto settings = body_as<SettingsPayload>(req);
     config_manager.set("AI", "PROVIDER", settings.ai_provider);
     config_manager.set("GEMINI", "API_KEY", settings.api_key);

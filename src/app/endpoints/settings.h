@@ -1,13 +1,13 @@
 #pragma once
-#include "app/http/router.h"
+#include "app/endpoints/endpoint.h"
 
 namespace orindel {
 
 // GET /api/settings: the eight settings, with fallbacks and the switch rule.
-void load_settings(const httplib::Request& req, httplib::Response& res);
+void load_settings(const ProgramState& state, const httplib::Request& req, httplib::Response& res);
 
 // POST /api/settings: stores the eight settings of a SettingsPayload, one set()
 // after another, each of which rewrites config.ini.
-void save_settings(const httplib::Request& req, httplib::Response& res);
+void save_settings(const ProgramState& state, const httplib::Request& req, httplib::Response& res);
 
 }  // namespace orindel

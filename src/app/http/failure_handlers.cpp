@@ -6,7 +6,7 @@
 #include <memory>
 #include <typeinfo>
 
-#include "app/http/error_log.h"
+#include "app/platform/error_log.h"
 #include "app/http/http_error.h"
 #include "app/http/json_answer.h"
 

@@ -2,14 +2,6 @@
 
 namespace orindel {
 
-std::string dump_json(const nlohmann::json& value) {
-    return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-}
-
-std::string dump_json(const nlohmann::ordered_json& value) {
-    return value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
-}
-
 void send_json(httplib::Response& res, const nlohmann::json& value, int status) {
     res.status = status;
     res.set_content(dump_json(value), "application/json");

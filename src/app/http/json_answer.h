@@ -1,15 +1,15 @@
 #pragma once
-// JSON answers: UTF-8 with non-ASCII written as it is. Text that is not valid
-// UTF-8 is replaced (U+FFFD) rather than failing the answer.
+// JSON answers, in the text of dump_json (platform/json_text.h): UTF-8 with
+// non-ASCII written as it is, invalid UTF-8 replaced rather than failing the
+// answer.
 #include <httplib.h>
 
 #include <nlohmann/json.hpp>
 #include <string>
 
-namespace orindel {
+#include "app/platform/json_text.h"
 
-std::string dump_json(const nlohmann::json& value);
-std::string dump_json(const nlohmann::ordered_json& value);
+namespace orindel {
 
 void send_json(httplib::Response& res, const nlohmann::json& value, int status = 200);
 void send_json(httplib::Response& res, const nlohmann::ordered_json& value, int status = 200);

@@ -18,7 +18,21 @@ bool is_inside(const std::string& folder, const std::string& path) {
            path[folder.size()] == '/';
 }
 
+// Monaco needs two allowances beyond 'self': its web workers start from blob:
+// addresses, and it adds <style> elements while it runs (theme and token
+// colours), hence 'unsafe-inline' for styles only. No script is inline and
+// nothing is evaluated, so scripts stay at 'self'.
+constexpr const char* PAGE_POLICY =
+    "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; "
+    "img-src 'self' data: blob:; font-src 'self' data:; worker-src 'self' blob:; connect-src 'self'; "
+    "object-src 'none'; frame-src 'self'; frame-ancestors 'self'; base-uri 'self'; form-action 'self'";
+
 }  // namespace
+
+void set_page_security_headers(httplib::Response& res) {
+    res.set_header("Content-Security-Policy", PAGE_POLICY);
+    res.set_header("X-Content-Type-Options", "nosniff");
+}
 
 std::string content_type_for(std::string_view file_name) {
     return media_type_for(file_name).value_or("application/octet-stream");
@@ -40,6 +54,7 @@ void StaticFolder::serve(std::string_view relative, const httplib::Request& req,
 
     std::string tag = "\"" + std::to_string(info.st_mtim.tv_sec) + "-" +
                       std::to_string(info.st_mtim.tv_nsec) + "-" + std::to_string(info.st_size) + "\"";
+    set_page_security_headers(res);
     res.set_header("ETag", tag);
     res.set_header("Cache-Control", "no-cache");
     if (req.get_header_value("If-None-Match") == tag) {

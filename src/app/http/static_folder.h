@@ -21,6 +21,11 @@ private:
     std::string folder_;
 };
 
+// The headers every page and page resource carries: a Content-Security-Policy
+// that lets the pages load and run only what the service itself hands out,
+// and nosniff so that no answer is read as another type than it declares.
+void set_page_security_headers(httplib::Response& res);
+
 // The content type of a file name, by its extension.
 std::string content_type_for(std::string_view file_name);
 

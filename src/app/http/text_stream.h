@@ -10,9 +10,10 @@
 #include <string>
 #include <string_view>
 
+#include "app/platform/text_sink.h"
+
 namespace orindel {
 
-using TextSink = std::function<bool(std::string_view chunk)>;
 using TextProducer = std::function<void(const TextSink& sink)>;
 
 void send_text_stream(const httplib::Request& req, httplib::Response& res,

@@ -1,46 +1,27 @@
 #pragma once
-// File-system operations that never lose or silently replace data.
+// File-system operations that never lose or silently replace data. Whole
+// files are written by the one atomic writer, atomic_file.h.
 //
 // Every failure is thrown as std::system_error whose what() names the path
 // and gives the system's own reason ("cannot open '/x/a.txt': Permission
 // denied"). Paths are absolute native paths; none of these functions resolve
 // links or create folders unless they say so.
-#include <sys/types.h>
-
-#include <optional>
 #include <string>
 #include <string_view>
 
 namespace orindel::files {
 
-struct AtomicWriteOptions {
-    // Permission bits the file gets. By default an existing file keeps its
-    // own and a new file gets 0666 less the process's umask.
-    std::optional<mode_t> mode;
-    // Whether a rewrite in place reserves the space for the new contents
-    // first. Turned off only to exercise the write-back on its own, as on a
-    // file system that cannot reserve.
-    bool reserve_space = true;
-};
+// The form of every failure here: std::system_error with the errno and
+// "{action} '{path}'" before the system's reason.
+[[noreturn]] void throw_file_error(int error, std::string_view action, const std::string& path);
 
-// Replaces the contents of the regular file at `path` (or creates it) with
-// `bytes` so that a failure at any point leaves the former contents whole:
-// the bytes go into a new file beside it, are flushed to disk, and that file
-// is renamed into place, with the former file's permission bits and owner.
-//
-// Some files cannot be swapped for a new one without changing more than
-// their contents, and are rewritten in place instead: a file with several
-// hard links (every name must keep seeing the new contents, and a rename
-// would leave the other names on the old file), a file whose owner this
-// process cannot give to a new file, and a writable file in a folder where
-// no new file may be made. Space for the new contents is reserved first, and
-// should the write still fail, the former contents are written back before
-// the error is thrown.
-//
-// A link at `path` is followed: the file it leads to is replaced.
-// A folder or other non-regular entry at `path` is refused (EISDIR, EINVAL).
-void write_file_atomically(const std::string& path, std::string_view bytes,
-                           const AtomicWriteOptions& options = {});
+// Kind probes. They never fail: an entry that cannot be looked at counts as
+// not there.
+bool exists_following_links(const std::string& path);  // anything a link leads to, or no link
+bool anything_at(const std::string& path);             // any entry, a dangling link included
+bool is_link(const std::string& path);                 // a symbolic link itself
+bool is_folder(const std::string& path);               // a folder, or a link to one
+bool is_regular_file(const std::string& path);         // a regular file, or a link to one
 
 // The whole contents of the file at `path`.
 std::string read_file_bytes(const std::string& path);

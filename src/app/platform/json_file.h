@@ -18,7 +18,7 @@ namespace orindel {
 std::string json_file_text(const nlohmann::ordered_json& value,
                            SystemName system = current_system());
 
-// Writes the layout above, replacing the file in one step (files::write_file_atomically).
+// Writes the layout above, replacing the file in one step (files::write_file_atomically, atomic_file.h).
 void write_json_file(const std::filesystem::path& path, const nlohmann::ordered_json& value);
 
 // The JSON value of a file, members in the file's order. Throws

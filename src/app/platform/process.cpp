@@ -1,6 +1,7 @@
 #include "app/platform/process.h"
 
 #include <atomic>
+#include <cerrno>
 
 namespace orindel {
 
@@ -23,6 +24,12 @@ ScopedProcessLauncher::~ScopedProcessLauncher() { current_launcher.store(previou
 ProcessResult run_process(const ProcessSpec& spec) { return process_launcher().run(spec); }
 
 void start_process(const ProcessSpec& spec) { process_launcher().start(spec); }
+
+void open_with_default_action(const std::string& target) { process_launcher().open_with_default_action(target); }
+
+void ProcessLauncher::open_with_default_action(const std::string& target) {
+    throw ProcessStartError("cannot open '" + target + "': the default action exists only on Windows", ENOSYS);
+}
 
 std::vector<std::string> shell_argv(SystemName system, std::string_view command_line) {
     if (system == SystemName::Windows) return {"cmd.exe", "/c", std::string(command_line)};

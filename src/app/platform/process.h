@@ -44,6 +44,13 @@ struct ProcessSpec {
     // run() only: kill the program (and what it started in its process group)
     // once this much time has passed.
     std::optional<std::chrono::milliseconds> time_limit{};
+    // Windows only: the command line handed to the program exactly as written.
+    // cmd.exe reads its command line by its own rules rather than the C
+    // runtime's, so a command for it is quoted by its caller (shell_quote.h).
+    // Empty: argv joined by the C runtime's rules.
+    std::string windows_command_line{};
+    // Windows only: start without a console window.
+    bool hide_console_window = false;
 };
 
 struct ProcessResult {
@@ -71,6 +78,10 @@ public:
     virtual ProcessResult run(const ProcessSpec& spec) = 0;
     // Returns once the program has been started. Throws ProcessStartError.
     virtual void start(const ProcessSpec& spec) = 0;
+    // Opens a path or address with the program the system associates with it,
+    // as a double click does. Only Windows has this service (its shell's
+    // default action); elsewhere it fails with ProcessStartError (ENOSYS).
+    virtual void open_with_default_action(const std::string& target);
 };
 
 // The launcher that starts real programs.
@@ -92,9 +103,10 @@ private:
     ProcessLauncher* previous_;
 };
 
-// Shorthands for process_launcher().run / .start.
+// Shorthands for process_launcher().run / .start / .open_with_default_action.
 ProcessResult run_process(const ProcessSpec& spec);
 void start_process(const ProcessSpec& spec);
+void open_with_default_action(const std::string& target);
 
 // The argv that hands `command_line` to the system shell: cmd.exe on
 // Windows, the POSIX shell elsewhere. Whatever goes into the command line

@@ -26,6 +26,7 @@
 #include <system_error>
 #include <utility>
 
+#include "app/platform/file_descriptor.h"
 #include "app/platform/process.h"
 
 extern char** environ;
@@ -49,39 +50,15 @@ std::string error_text(int error_number) { return std::generic_category().messag
     throw ProcessStartError(message + error_text(error_number), error_number);
 }
 
-// An owned file descriptor.
-class Fd {
-public:
-    Fd() = default;
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() { close(); }
-    Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    Fd& operator=(Fd&& other) noexcept {
-        if (this != &other) {
-            close();
-            fd_ = std::exchange(other.fd_, -1);
-        }
-        return *this;
-    }
-    int get() const { return fd_; }
-    void close() {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = -1;
-    }
-
-private:
-    int fd_ = -1;
-};
-
 struct Pipe {
-    Fd read_end;
-    Fd write_end;
+    FileDescriptor read_end;
+    FileDescriptor write_end;
 };
 
 Pipe open_pipe(const ProcessSpec& spec) {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) fail_start(spec, errno);
-    return {Fd(fds[0]), Fd(fds[1])};
+    return {FileDescriptor(fds[0]), FileDescriptor(fds[1])};
 }
 
 std::vector<std::string> merged_environment(const std::map<std::string, std::string>& additions) {
@@ -171,10 +148,12 @@ public:
         sigset_t mask;
         sigemptyset(&mask);
         posix_spawnattr_setsigmask(&attributes_, &mask);
-        // The service ignores SIGPIPE; its children get the usual behaviour.
+        // The service ignores SIGPIPE and SIGXFSZ; its children get the usual
+        // behaviour.
         sigset_t defaults;
         sigemptyset(&defaults);
         sigaddset(&defaults, SIGPIPE);
+        sigaddset(&defaults, SIGXFSZ);
         posix_spawnattr_setsigdefault(&attributes_, &defaults);
     }
     ~PreparedSpawn() {

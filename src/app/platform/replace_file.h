@@ -1,27 +1,20 @@
 #pragma once
-// Writing a whole file so that a failure never leaves a half-written one,
-// piece by piece: the form for an output produced as it goes (the export).
-// Files that are rewritten whole in one call (the user's files, the program's
-// own files) go through files::write_file_atomically, which also keeps their
-// mode, owner and hard links.
-//
-// The bytes go into a new file beside the target, which is renamed over the
-// target in one step by commit(). Until then the target keeps whatever it
-// held; on any failure, or when the object goes away uncommitted, the new
-// file is removed. Failures are OsError naming the target. The folder is never
-// created: a missing folder fails with ENOENT. A new file gets the usual mode
-// (0666 less umask).
+// An output file written piece by piece through the one atomic writer
+// (atomic_file.h), for callers that report failures the way the export
+// answers them: OsError, "[Errno 2] No such file or directory: '/x/out.md'",
+// naming the target. Everything else (durability, mode, links, removal of the
+// new file when it is not committed) is files::AtomicFile's.
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "app/platform/atomic_file.h"
 
 namespace orindel {
 
 class FileReplacement {
 public:
     explicit FileReplacement(std::string path);
-    ~FileReplacement();
-    FileReplacement(const FileReplacement&) = delete;
-    FileReplacement& operator=(const FileReplacement&) = delete;
 
     // Appends to the new contents (buffered).
     void write(std::string_view bytes);
@@ -30,14 +23,8 @@ public:
     void commit();
 
 private:
-    void flush();
-    void write_out(std::string_view bytes);
-    [[noreturn]] void fail(int error);
-
     std::string path_;
-    std::string temporary_;
-    std::string pending_;
-    int fd_ = -1;
+    std::optional<files::AtomicFile> file_;
 };
 
 // The whole file in one go.

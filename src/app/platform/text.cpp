@@ -254,16 +254,40 @@ std::string normalize_line_ends(std::string_view text) {
     return out;
 }
 
-std::string to_native_line_ends(std::string_view text, SystemName system) {
-    const std::string_view line_end = system == SystemName::Windows ? "\r\n" : "\n";
+LineEnd native_line_end(SystemName system) {
+    return system == SystemName::Windows ? LineEnd::CrLf : LineEnd::Lf;
+}
+
+std::optional<LineEnd> uniform_line_end(std::string_view text) {
+    std::optional<LineEnd> seen;
+    for (std::size_t at = text.find_first_of("\r\n"); at != std::string_view::npos;
+         at = text.find_first_of("\r\n", at + 1)) {
+        LineEnd here = LineEnd::Lf;
+        if (text[at] == '\r') {
+            if (at + 1 == text.size() || text[at + 1] != '\n') return std::nullopt;  // a lone CR
+            here = LineEnd::CrLf;
+            ++at;
+        }
+        if (seen && *seen != here) return std::nullopt;
+        seen = here;
+    }
+    return seen;
+}
+
+std::string with_line_ends(std::string_view text, LineEnd line_end) {
+    const std::string_view written = line_end == LineEnd::CrLf ? "\r\n" : "\n";
     std::string out;
     out.reserve(text.size() + text.size() / 32);
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
-        if (text[i] == '\n') out.append(line_end);
+        if (text[i] == '\n') out.append(written);
         else out.push_back(text[i]);
     }
     return out;
+}
+
+std::string to_native_line_ends(std::string_view text, SystemName system) {
+    return with_line_ends(text, native_line_end(system));
 }
 
 bool is_unicode_space(char32_t c) {

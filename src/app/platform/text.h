@@ -46,9 +46,21 @@ std::string normalize_line_ends(std::string_view text);
 // the lines, and a break at the very end gives no empty last line.
 std::vector<std::string_view> split_lines(std::string_view text);
 
-// Every line end written as the system's native one (CR LF on Windows, LF
-// elsewhere). A CR LF pair that is already in the text counts as one line end,
-// so it never turns into CR CR LF; a CR on its own is left as it is.
+enum class LineEnd { Lf, CrLf };
+
+// The system's native line end: CR LF on Windows, LF elsewhere.
+LineEnd native_line_end(SystemName system = current_system());
+
+// The line end that every line break of `text` uses, or nothing when the text
+// has no line break or mixes LF, CR LF and lone CR.
+std::optional<LineEnd> uniform_line_end(std::string_view text);
+
+// Every line end written as `line_end`. A CR LF pair that is already in the
+// text counts as one line end, so it never turns into CR CR LF; a CR on its
+// own is left as it is.
+std::string with_line_ends(std::string_view text, LineEnd line_end);
+
+// with_line_ends() with the system's native line end.
 std::string to_native_line_ends(std::string_view text, SystemName system = current_system());
 
 // Whether the code point is white space in the sense of the usual Unicode

@@ -1,6 +1,6 @@
 #include "app/services/ai/event_stream_client.h"
 
-#include "app/http/error_log.h"
+#include "app/platform/error_log.h"
 
 namespace orindel {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/http/text_stream.h"
+#include "app/platform/text_sink.h"
 #include "app/services/ai/streaming_post.h"
 
 namespace orindel {

@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/http/json_answer.h"
+#include "app/platform/json_text.h"
 #include "app/platform/text.h"
 
 namespace orindel {
@@ -22,7 +22,9 @@ std::string gemini_streaming_address(std::string_view api_endpoint, std::string_
     constexpr std::string_view from = "generateContent", to = "streamGenerateContent";
     for (size_t at = address.find(from); at != std::string::npos; at = address.find(from, at + to.size()))
         address.replace(at, from.size(), to);
-    return address.append("?alt=sse&key=").append(api_key);
+    address.append("?alt=sse");
+    if (!api_key.empty()) address.append("&key=").append(api_key);  // a local server may need none
+    return address;
 }
 
 std::string gemini_request_body(std::string_view prompt) {

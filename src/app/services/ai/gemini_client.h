@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/http/text_stream.h"
+#include "app/platform/text_sink.h"
 #include "app/services/ai/event_stream_client.h"
 #include "app/services/ai/streaming_post.h"
 
@@ -20,7 +20,8 @@ void stream_gemini_api(std::string_view prompt, std::string_view api_key, std::s
                        const TextSink& sink, const TransferSettings& settings = {});
 
 // The endpoint without any query, "generateContent" turned into
-// "streamGenerateContent", then "?alt=sse&key=" and the key as it is.
+// "streamGenerateContent", then "?alt=sse&key=" and the key as it is; only
+// "?alt=sse" when the key is empty.
 std::string gemini_streaming_address(std::string_view api_endpoint, std::string_view api_key);
 
 // {"contents": [{"parts": [{"text": prompt}]}], "safetySettings": [...]}

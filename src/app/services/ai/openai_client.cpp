@@ -2,8 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/http/json_answer.h"
+#include "app/platform/json_text.h"
 #include "app/platform/text.h"
+#include "app/services/ai/service_addresses.h"
 
 namespace orindel {
 
@@ -56,11 +57,12 @@ EventLine read_openai_line(std::string_view line) {
 
 void stream_openai_api(std::string_view prompt, std::string_view api_key, std::string_view model_name,
                        const TextSink& sink, std::string_view base_url, const TransferSettings& settings) {
-    StreamingPost request{.url = std::string(base_url) + "/v1/chat/completions",
-                          .headers = {"Content-Type: application/json",
-                                      "Authorization: Bearer " + std::string(api_key)},
+    StreamingPost request{.url = api_address(base_url, "/v1/chat/completions"),
+                          .headers = {"Content-Type: application/json"},
                           .body = openai_request_body(prompt, model_name),
                           .secret = std::string(api_key)};
+    // Without a key (a model server on this machine) no credentials are sent.
+    if (!api_key.empty()) request.headers.push_back("Authorization: Bearer " + std::string(api_key));
     stream_events(request, settings, read_openai_line, OPENAI_FAILURE_TEXTS, sink);
 }
 

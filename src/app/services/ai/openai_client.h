@@ -5,15 +5,16 @@
 #include <string>
 #include <string_view>
 
-#include "app/http/text_stream.h"
+#include "app/platform/text_sink.h"
 #include "app/services/ai/event_stream_client.h"
 #include "app/services/ai/streaming_post.h"
 
 namespace orindel {
 
-// Streams the answer to `prompt` from `base_url` + "/v1/chat/completions"
-// into `sink`. Every failure ends the stream with one marker chunk and an
-// ERROR log line; nothing is thrown for them.
+// Streams the answer to `prompt` from the method "/v1/chat/completions"
+// under `base_url` (see api_address) into `sink`. An empty `api_key` sends no
+// Authorization header. Every failure ends the stream with one marker chunk
+// and an ERROR log line; nothing is thrown for them.
 void stream_openai_api(std::string_view prompt, std::string_view api_key, std::string_view model_name,
                        const TextSink& sink, std::string_view base_url,
                        const TransferSettings& settings = {});

@@ -22,6 +22,22 @@ std::optional<std::string> url_part(CURLU* url, CURLUPart part) {
     return text;
 }
 
+struct ParsedAddress {
+    std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> url{curl_url(), curl_url_cleanup};
+    std::string scheme;
+    std::string host;
+};
+
+// Throws std::invalid_argument when `text` is not an absolute address.
+ParsedAddress parse_address(std::string_view text) {
+    ParsedAddress parsed;
+    if (!parsed.url || curl_url_set(parsed.url.get(), CURLUPART_URL, std::string(text).c_str(), 0) != CURLUE_OK)
+        throw std::invalid_argument("not a valid address");
+    parsed.scheme = url_part(parsed.url.get(), CURLUPART_SCHEME).value_or("");
+    parsed.host = url_part(parsed.url.get(), CURLUPART_HOST).value_or("");
+    return parsed;
+}
+
 bool is_loopback_host(const std::string& host) {
     static const std::regex ipv4_loopback(R"(127\.\d{1,3}\.\d{1,3}\.\d{1,3})");
     return text::ascii_lower(host) == "localhost" || host == "[::1]" || std::regex_match(host, ipv4_loopback);
@@ -41,19 +57,32 @@ std::string base_url_of(std::string_view section, std::string_view fallback) {
 }  // namespace
 
 std::string checked_base_url(std::string_view url) {
-    std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> parsed(curl_url(), curl_url_cleanup);
-    if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, std::string(url).c_str(), 0) != CURLUE_OK)
-        throw std::invalid_argument("not a valid address");
-    std::string scheme = url_part(parsed.get(), CURLUPART_SCHEME).value_or("");
-    std::string host = url_part(parsed.get(), CURLUPART_HOST).value_or("");
-    if (scheme != "https" && !(scheme == "http" && is_loopback_host(host)))
+    ParsedAddress parsed = parse_address(url);
+    if (parsed.scheme != "https" && !(parsed.scheme == "http" && is_loopback_host(parsed.host)))
         throw std::invalid_argument("only https addresses are accepted, and http only to a loopback host");
-    if (url_part(parsed.get(), CURLUPART_QUERY) || url_part(parsed.get(), CURLUPART_FRAGMENT) ||
-        url_part(parsed.get(), CURLUPART_USER))
+    if (url_part(parsed.url.get(), CURLUPART_QUERY) || url_part(parsed.url.get(), CURLUPART_FRAGMENT) ||
+        url_part(parsed.url.get(), CURLUPART_USER))
         throw std::invalid_argument("the address may not hold a query, a fragment or a user name");
     std::string checked(url);
     while (checked.ends_with('/')) checked.pop_back();
     return checked;
+}
+
+bool is_loopback_base_url(std::string_view base_url) {
+    try {
+        return is_loopback_host(parse_address(base_url).host);
+    } catch (const std::invalid_argument&) {
+        return false;
+    }
+}
+
+std::string api_address(std::string_view base_url, std::string_view path) {
+    std::string_view first_segment = path.substr(0, path.find('/', 1));
+    std::size_t authority = base_url.find("://");
+    std::size_t base_path = base_url.find('/', authority == std::string_view::npos ? 0 : authority + 3);
+    if (base_path != std::string_view::npos && base_url.substr(base_path).ends_with(first_segment))
+        path.remove_prefix(first_segment.size());
+    return std::string(base_url).append(path);
 }
 
 std::string gemini_api_base_url() { return base_url_of("GEMINI", GEMINI_API_BASE_URL); }

@@ -25,4 +25,15 @@ std::string openai_api_base_url();
 // which might hold a secret).
 std::string checked_base_url(std::string_view url);
 
+// Whether an accepted base address names a loopback host. A model server on
+// this machine needs no API key, so a review may go there without one.
+bool is_loopback_base_url(std::string_view base_url);
+
+// The address of the method `path` (such as "/v1/chat/completions") under
+// `base_url`. Local servers that speak a service's API document their address
+// with the version already at the end ("http://127.0.0.1:11434/v1"); when
+// the base ends with the first segment of `path`, that segment is not
+// repeated, so both ways of writing the base reach the same method.
+std::string api_address(std::string_view base_url, std::string_view path);
+
 }  // namespace orindel

@@ -7,8 +7,7 @@
 #include <cstring>
 #include <optional>
 
-#include "app/http/error_log.h"
-#include "app/locations.h"
+#include "app/platform/error_log.h"
 #include "app/platform/os_error.h"
 #include "app/platform/text.h"
 #include "app/services/source_files/suffix_lists.h"
@@ -35,7 +34,7 @@ std::optional<std::string_view> read_exported_file(const SourceFile& file, std::
     std::size_t filled = 0;
     while (true) {
         if (filled == buffer.size()) buffer.resize(std::max<std::size_t>(buffer.size() * 2, 65536));
-        ssize_t got = ::read(opened.fd, buffer.data() + filled, buffer.size() - filled);
+        ssize_t got = ::read(opened.file.get(), buffer.data() + filled, buffer.size() - filled);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) {
             log_skipped(file.path, describe_os_error(errno, file.path));
@@ -47,13 +46,12 @@ std::optional<std::string_view> read_exported_file(const SourceFile& file, std::
         }
         filled += static_cast<std::size_t>(got);
     }
-    ::close(opened.fd);
     return bytes;
 }
 
 // Writes the file's text as the program reads text: invalid UTF-8 replaced
 // and every line end an LF. Most files need neither and go out as they are.
-void write_content(const TextSink& out, std::string_view bytes) {
+void write_content(const NotebookSink& out, std::string_view bytes) {
     if (text::is_ascii(bytes) || text::is_valid_utf8(bytes)) {
         if (std::memchr(bytes.data(), '\r', bytes.size())) out(text::normalize_line_ends(bytes));
         else out(bytes);
@@ -65,13 +63,13 @@ void write_content(const TextSink& out, std::string_view bytes) {
 }  // namespace
 
 void write_notebook_text(const std::string& folder, std::string_view folder_name, std::string_view local_time,
-                         const TextSink& out) {
+                         const std::string& tool_folder_name, const NotebookSink& out) {
     std::string piece = "# プロジェクトソースコード (NotebookLM 解析用)\n";
     piece.append("\n- 対象ディレクトリ: ").append(folder_name).append("\n");
     piece.append("\n- 出力日時: ").append(local_time).append("\n\n");
     out(piece);
     std::string buffer;
-    SourceWalkRules rules{EXPORT_EXTENSIONS, EXPORT_SKIPPED_FOLDERS, tool_folder_name()};
+    SourceWalkRules rules{EXPORT_EXTENSIONS, EXPORT_SKIPPED_FOLDERS, tool_folder_name};
     walk_source_files(folder, rules, [&](const SourceFile& file) {
         std::optional<std::string_view> bytes = read_exported_file(file, buffer);
         if (!bytes) return true;

@@ -19,14 +19,15 @@ namespace orindel {
 inline constexpr long long EXPORT_FILE_SIZE_LIMIT = 512000;  // larger files are left out
 
 // Receives the export text piece by piece, in order.
-using TextSink = std::function<void(std::string_view)>;
+using NotebookSink = std::function<void(std::string_view)>;
 
 // Writes the export text of `folder` (a resolved folder path), with LF line
 // ends, to `out` as the walk goes, so that no more than one file is held in
 // memory. `local_time` fills the time line: the caller (or a test) owns the
-// clock.
+// clock. Folders named `tool_folder_name` (the program's own,
+// ProgramState::tool_folder_name()) are not entered.
 void write_notebook_text(const std::string& folder, std::string_view folder_name, std::string_view local_time,
-                         const TextSink& out);
+                         const std::string& tool_folder_name, const NotebookSink& out);
 
 // The last component of a folder path on `system`; empty for a root folder
 // such as "/" or "C:\".

@@ -2,7 +2,6 @@
 
 #include <stdexcept>
 
-#include "app/http/http_error.h"
 #include "app/locations.h"
 #include "app/paths.h"
 #include "app/platform/text.h"
@@ -58,13 +57,13 @@ std::optional<std::string> path_in_repository(SystemName system, std::string_vie
     return relative;
 }
 
-FileInRepository locate_in_repository(const std::string& file) {
+std::optional<FileInRepository> locate_in_repository(const std::string& file) {
     GitRunResult top = run_git({"rev-parse", "--show-toplevel"}, parent_folder(file));
-    if (top.exit_code != 0) throw HttpError(400, "Git管理外です。");
+    if (top.exit_code != 0) return std::nullopt;
     std::string top_folder(text::trim(top.standard_output));
     std::optional<std::string> relative = path_in_repository(current_system(), file, top_folder);
     if (!relative) throw std::runtime_error("cannot make '" + file + "' relative to '" + top_folder + "'");
-    return {top_folder, *relative};
+    return FileInRepository{top_folder, *relative};
 }
 
 std::vector<CommitEntry> parse_history(std::string_view log_output) {

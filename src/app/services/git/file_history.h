@@ -21,10 +21,10 @@ struct FileInRepository {
 
 // Asks git for the top folder of the repository that holds `file` (resolved),
 // from the file's own folder, so a file in a nested repository belongs to the
-// innermost one. Throws HttpError 400 "Git管理外です。" outside any
-// repository, std::runtime_error when the relative path cannot be formed, and
+// innermost one. Nothing when the file lies outside any repository; throws
+// std::runtime_error when the relative path cannot be formed, and
 // ProcessStartError when git cannot be started.
-FileInRepository locate_in_repository(const std::string& file);
+std::optional<FileInRepository> locate_in_repository(const std::string& file);
 
 // `file` relative to `top_folder`, with "/" separators ("../" where the file
 // lies outside it); nothing when the two share no root. Both are absolute.

@@ -2,7 +2,7 @@
 
 #include <exception>
 
-#include "app/http/error_log.h"
+#include "app/platform/error_log.h"
 #include "app/locations.h"
 #include "app/services/git/runner.h"
 

@@ -5,8 +5,7 @@
 #include <algorithm>
 #include <thread>
 
-#include "app/http/error_log.h"
-#include "app/locations.h"
+#include "app/platform/error_log.h"
 #include "app/paths.h"
 #include "app/platform/os_error.h"
 #include "app/services/search/line_search.h"
@@ -42,9 +41,9 @@ std::vector<SearchHit> search_file(const FileToSearch& file, LineSearch& search)
     using Failure = OpenedSourceFile::Failure;
     if (opened.failure == Failure::SizeUnknown) log_size_failure(file.path, opened.error);
     if (opened.failure == Failure::NotReadable) log_read_failure(file.path, opened.error);
-    if (opened.fd < 0) return hits;
+    if (!opened.file.is_open()) return hits;
     try {
-        search.scan(opened.fd, file.path, opened.size, [&](std::size_t line, std::string_view text) {
+        search.scan(opened.file.get(), file.path, opened.size, [&](std::size_t line, std::string_view text) {
             hits.push_back({to_forward_slashes(file.relative), to_forward_slashes(file.path), line,
                             std::string(text::first_code_points(text, SEARCH_TEXT_LENGTH))});
             return hits.size() < SEARCH_RESULT_LIMIT;
@@ -52,7 +51,6 @@ std::vector<SearchHit> search_file(const FileToSearch& file, LineSearch& search)
     } catch (const OsError& failure) {
         log_read_failure(file.path, failure.what());
     }
-    ::close(opened.fd);
     return hits;
 }
 
@@ -61,7 +59,8 @@ std::vector<SearchHit> search_file(const FileToSearch& file, LineSearch& search)
 // The walk runs on the calling thread; the files are read and searched on a
 // few worker threads, and their lines are taken in walk order, so the answer
 // is the one a search of one file after the other gives.
-SearchResults search_folder(const std::string& folder, const text::KeywordMatcher& matcher) {
+SearchResults search_folder(const std::string& folder, const text::KeywordMatcher& matcher,
+                            const std::string& tool_folder_name) {
     SearchResults results;
     std::size_t workers = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4);
     std::vector<LineSearch> searches(workers, LineSearch(matcher));
@@ -78,7 +77,7 @@ SearchResults search_folder(const std::string& folder, const text::KeywordMatche
             }
             return true;
         });
-    SourceWalkRules rules{SEARCH_EXTENSIONS, SEARCH_SKIPPED_FOLDERS, tool_folder_name()};
+    SourceWalkRules rules{SEARCH_EXTENSIONS, SEARCH_SKIPPED_FOLDERS, tool_folder_name};
     walk_source_files(folder, rules, [&](const SourceFile& file) {
         return files.push({std::string(file.path), std::string(file.relative)});
     });

@@ -27,7 +27,9 @@ struct SearchResults {
     bool limit_reached = false;  // the search stopped at SEARCH_RESULT_LIMIT hits
 };
 
-// `folder` is a resolved path of a folder.
-SearchResults search_folder(const std::string& folder, const text::KeywordMatcher& matcher);
+// `folder` is a resolved path of a folder; folders named `tool_folder_name`
+// (the program's own, ProgramState::tool_folder_name()) are not entered.
+SearchResults search_folder(const std::string& folder, const text::KeywordMatcher& matcher,
+                            const std::string& tool_folder_name);
 
 }  // namespace orindel

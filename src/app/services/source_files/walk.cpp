@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <memory>
 #include <vector>
 
 #include "app/platform/os_error.h"
@@ -78,21 +79,18 @@ void list_entries(DIR* dir, const SourceWalkRules& rules, Listing& listing) {
 
 OpenedSourceFile open_source_file(const std::string& path, long long size_limit) {
     using Failure = OpenedSourceFile::Failure;
-    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     struct stat info {};
-    if (fd < 0) {
+    if (!file.is_open()) {
         int open_error = errno;
-        if (::stat(path.c_str(), &info) != 0) return {-1, 0, Failure::SizeUnknown, describe_os_error(errno, path)};
-        if (info.st_size > size_limit) return {-1, 0, Failure::TooLarge, ""};
-        return {-1, 0, Failure::NotReadable, describe_os_error(open_error, path)};
+        if (::stat(path.c_str(), &info) != 0) return {{}, 0, Failure::SizeUnknown, describe_os_error(errno, path)};
+        if (info.st_size > size_limit) return {{}, 0, Failure::TooLarge, ""};
+        return {{}, 0, Failure::NotReadable, describe_os_error(open_error, path)};
     }
-    OpenedSourceFile refused{-1, 0, Failure::None, ""};
-    if (::fstat(fd, &info) != 0) refused = {-1, 0, Failure::SizeUnknown, describe_os_error(errno, path)};
-    else if (info.st_size > size_limit) refused = {-1, 0, Failure::TooLarge, ""};
-    else if (!S_ISREG(info.st_mode)) refused = {-1, 0, Failure::NotReadable, "not a regular file: '" + path + "'"};
-    else return {fd, static_cast<std::size_t>(info.st_size), Failure::None, ""};
-    ::close(fd);
-    return refused;
+    if (::fstat(file.get(), &info) != 0) return {{}, 0, Failure::SizeUnknown, describe_os_error(errno, path)};
+    if (info.st_size > size_limit) return {{}, 0, Failure::TooLarge, ""};
+    if (!S_ISREG(info.st_mode)) return {{}, 0, Failure::NotReadable, "not a regular file: '" + path + "'"};
+    return {std::move(file), static_cast<std::size_t>(info.st_size), Failure::None, ""};
 }
 
 bool has_listed_extension(std::string_view name, std::span<const std::string_view> extensions) {
@@ -113,13 +111,12 @@ void walk_source_files(const std::string& root, const SourceWalkRules& rules,
     while (!pending.empty()) {
         Folder folder = std::move(pending.back());
         pending.pop_back();
-        int fd = ::open(folder.path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0) continue;
-        DIR* dir = ::fdopendir(fd);
-        if (!dir) {
-            ::close(fd);
-            continue;
-        }
+        FileDescriptor folder_fd(::open(folder.path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!folder_fd.is_open()) continue;
+        std::unique_ptr<DIR, int (*)(DIR*)> listed(::fdopendir(folder_fd.get()), ::closedir);
+        if (!listed) continue;
+        folder_fd.release();  // closedir closes it now
+        DIR* dir = listed.get();
         list_entries(dir, rules, listing);
         bool go_on = true;
         for (const std::string& name : listing.files) {
@@ -131,7 +128,7 @@ void walk_source_files(const std::string& root, const SourceWalkRules& rules,
                 break;
             }
         }
-        ::closedir(dir);
+        listed.reset();
         if (!go_on) return;
         for (auto it = listing.folders.rbegin(); it != listing.folders.rend(); ++it)
             pending.push_back({join(folder.path, *it),

@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "app/platform/file_descriptor.h"
+
 namespace orindel {
 
 struct SourceWalkRules {
@@ -34,7 +36,7 @@ void walk_source_files(const std::string& root, const SourceWalkRules& rules,
 // A walked file opened for reading, or why it was not.
 struct OpenedSourceFile {
     enum class Failure { None, SizeUnknown, TooLarge, NotReadable };
-    int fd = -1;  // open exactly when `failure` is None; the caller closes it
+    FileDescriptor file;  // open exactly when `failure` is None
     std::size_t size = 0;
     Failure failure = Failure::None;
     std::string error;  // the failure's own text (empty for TooLarge)

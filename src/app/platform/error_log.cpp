@@ -1,4 +1,4 @@
-#include "app/http/error_log.h"
+#include "app/platform/error_log.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,0 +1,76 @@
+// The service's JSON endpoints, called with same-origin relative addresses so
+// the page's cookie goes with every request. Every error answer becomes an
+// ApiError whose message can be shown as it is: the service's `detail` text,
+// or one line per problem of a validation answer.
+
+export class ApiError extends Error {
+  constructor(message, status) {
+    super(message);
+    this.name = 'ApiError';
+    this.status = status;
+  }
+}
+
+function problemLine(problem) {
+  if (!problem || typeof problem !== 'object') return String(problem);
+  const place = Array.isArray(problem.loc) ? problem.loc.join('.') : '';
+  const text = problem.msg ? String(problem.msg) : JSON.stringify(problem);
+  return place ? `${place}: ${text}` : text;
+}
+
+// The readable message of an error answer's body.
+export function errorText(status, body) {
+  const detail = body && typeof body === 'object' ? body.detail : undefined;
+  if (Array.isArray(detail) && detail.length) return detail.map(problemLine).join('\n');
+  if (typeof detail === 'string' && detail) return detail;
+  return `サービスがエラーを返しました (HTTP ${status})。`;
+}
+
+export async function requestJson(path, { method = 'GET', query, body } = {}) {
+  const url = query ? `${path}?${new URLSearchParams(query)}` : path;
+  const init = { method, headers: {} };
+  if (body !== undefined) {
+    init.headers['Content-Type'] = 'application/json';
+    init.body = JSON.stringify(body);
+  }
+  let response;
+  try {
+    response = await fetch(url, init);
+  } catch (failure) {
+    throw new ApiError(`サービスに接続できません: ${failure.message}`, 0);
+  }
+  const text = await response.text();
+  let data = null;
+  try {
+    data = text ? JSON.parse(text) : null;
+  } catch {
+    if (response.ok) throw new ApiError('サービスの応答を読み取れません。', response.status);
+  }
+  if (!response.ok) throw new ApiError(errorText(response.status, data), response.status);
+  return data;
+}
+
+const get = (path, query) => requestJson(path, { query });
+const post = (path, body) => requestJson(path, { method: 'POST', body });
+
+export const api = {
+  initState: () => get('/api/init_state'),
+  explore: (path) => get('/api/explore', { path }),
+  load: (filepath) => get('/api/load', { filepath }),
+  save: (filepath, code) => post('/api/save', { filepath, code }),
+  imageAddress: (filepath) => `/api/image?${new URLSearchParams({ filepath })}`,
+  create: (targetPath, name, isFolder) => post('/api/file/create', { target_path: targetPath, name, is_folder: isFolder }),
+  rename: (filepath, newName) => post('/api/file/rename', { filepath, new_name: newName }),
+  copy: (filepath, destinationFolder) => post('/api/file/copy', { filepath, code: destinationFolder }),
+  remove: (filepath) => post('/api/file/delete', { filepath, code: '' }),
+  gitHistory: (filepath) => get('/api/git/history', { filepath }),
+  gitShow: (filepath, commitHash) => get('/api/git-show', { filepath, commit_hash: commitHash }),
+  gitCommit: (filepath, message) => post('/api/git/commit', { filepath, message }),
+  gitInit: (folderpath) => post('/api/git/init', { folderpath }),
+  loadSettings: () => get('/api/settings'),
+  saveSettings: (settings) => post('/api/settings', settings),
+  geminiModels: () => get('/api/gemini_models'),
+  openaiModels: () => get('/api/openai_models'),
+  grep: (targetDir, keyword, ignoreCase) =>
+    get('/api/grep', { target_dir: targetDir, keyword, ignore_case: String(ignoreCase) }),
+};

@@ -1,0 +1,93 @@
+// The git section of the side panel: the open file's history, each past
+// version shown read-only or as a diff against the current text, commit of
+// a file or folder with a message, and git init of a folder.
+import { el, button } from './dom.js';
+import { api } from './api.js';
+import { baseName } from './paths.js';
+import { askText, showMessage } from './dialogs.js';
+
+export class GitPanel {
+  // `currentFile()` and `currentFolder()` name what the actions work on;
+  // `onChanged()` runs after a commit or init so marks are refreshed.
+  constructor(section, { editor, currentFile, currentFolder, onChanged, notify }) {
+    this.editor = editor;
+    this.currentFile = currentFile;
+    this.currentFolder = currentFolder;
+    this.onChanged = onChanged;
+    this.notify = notify;
+    this.list = el('ol', { class: 'history-list', 'aria-label': '履歴' });
+    this.caption = el('p', { class: 'history-caption', text: 'ファイルを開いて「履歴」を押すと、コミットの一覧が出ます。' });
+    section.append(
+      el('h2', { text: 'Git' }),
+      el('div', { class: 'toolbar' },
+        button('履歴', () => this.showHistory()),
+        button('コミット', () => this.commit(this.currentFile() || this.currentFolder())),
+        button('Git初期化', () => this.init(this.currentFolder()))),
+      this.caption, this.list);
+  }
+
+  async showHistory(path = this.currentFile()) {
+    if (!path) { await showMessage('履歴を見るファイルを先に開いてください。'); return; }
+    let answer;
+    try {
+      answer = await api.gitHistory(path);
+    } catch (failure) {
+      await showMessage(failure.message, '履歴を取得できませんでした');
+      return;
+    }
+    this.caption.textContent = answer.history.length
+      ? `${baseName(path)} の履歴（${answer.history.length}件）`
+      : `${baseName(path)} にはコミットの履歴がありません。`;
+    this.list.replaceChildren(...answer.history.map((entry) => this.entryNode(path, entry)));
+  }
+
+  entryNode(path, entry) {
+    const summary = `${entry.date} ${entry.hash} ${entry.message}`;
+    return el('li', { class: 'history-entry' },
+      el('div', { class: 'history-text' },
+        el('span', { class: 'history-date', text: entry.date }), ' ',
+        el('code', { class: 'history-hash', text: entry.hash }), ' ',
+        el('span', { class: 'history-message', text: entry.message })),
+      el('div', { class: 'history-actions' },
+        button('表示', () => this.openVersion(path, entry.hash, 'past'), { 'aria-label': `表示: ${summary}` }),
+        button('差分', () => this.openVersion(path, entry.hash, 'diff'), { 'aria-label': `差分: ${summary}` })));
+  }
+
+  async openVersion(path, hash, how) {
+    try {
+      const { code } = await api.gitShow(path, hash);
+      if (how === 'diff') {
+        if (!this.editor.textTabOf(path)) await this.editor.openFile(path);
+        this.editor.openDiff(path, hash, code);
+      } else {
+        this.editor.openPastVersion(path, hash, code);
+      }
+    } catch (failure) {
+      await showMessage(failure.message, '過去の版を取得できませんでした');
+    }
+  }
+
+  async commit(path) {
+    if (!path) return;
+    const message = await askText('コミット', `「${baseName(path)}」をコミットします。コミットメッセージ:`);
+    if (message === null) return;
+    try {
+      const answer = await api.gitCommit(path, message);
+      this.notify(answer.message);
+    } catch (failure) {
+      await showMessage(failure.message, 'コミットできませんでした');
+    }
+    await this.onChanged();
+  }
+
+  async init(folder) {
+    if (!folder) return;
+    try {
+      const answer = await api.gitInit(folder);
+      this.notify(answer.message);
+    } catch (failure) {
+      await showMessage(failure.message, 'Git初期化できませんでした');
+    }
+    await this.onChanged();
+  }
+}

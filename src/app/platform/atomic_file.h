@@ -1,0 +1,80 @@
+#pragma once
+// The one writer of whole files: every file the program owns (config.ini, the
+// model lists, the container registry), every file it saves for the user and
+// the export go through AtomicFile, so a failure at any point leaves the
+// former contents whole and no temporary file behind.
+//
+// Contract:
+// - The new contents go piece by piece into a new file beside the target.
+//   commit() flushes them to disk (fsync), gives the file the target's
+//   permission bits and owner, renames it over the target in one step and
+//   flushes the folder, so once commit() returns the contents are on disk.
+//   Until then the target keeps what it held; an AtomicFile that goes away
+//   uncommitted removes its new file.
+// - A link at the target is followed: the file it leads to is replaced.
+// - Some files cannot be swapped for a new one without changing more than
+//   their contents, and are rewritten in place instead, at commit(): a file
+//   with several hard links (every name must keep seeing the new contents), a
+//   file whose owner this process cannot give to a new file, and a writable
+//   file in a folder where no new file may be made. Their new contents are
+//   held in memory until then; space is reserved first, and should the write
+//   still fail, the former contents are written back before the error.
+// - A folder or other non-regular entry at the target is refused (EISDIR,
+//   EINVAL); the folder that holds the target is never created (ENOENT).
+// - Failures are std::system_error whose what() names the target and gives
+//   the system's reason ("cannot write '/x/a.txt': No space left on device");
+//   code() holds the errno.
+#include <sys/types.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "app/platform/file_descriptor.h"
+
+namespace orindel::files {
+
+struct AtomicWriteOptions {
+    // Permission bits the file gets. By default an existing file keeps its
+    // own and a new file gets 0666 less the process's umask.
+    std::optional<mode_t> mode;
+    // Whether a rewrite in place reserves the space for the new contents
+    // first. Turned off only to exercise the write-back on its own, as on a
+    // file system that cannot reserve.
+    bool reserve_space = true;
+};
+
+class AtomicFile {
+public:
+    explicit AtomicFile(const std::string& path, const AtomicWriteOptions& options = {});
+    ~AtomicFile();
+    AtomicFile(const AtomicFile&) = delete;
+    AtomicFile& operator=(const AtomicFile&) = delete;
+
+    // Appends to the new contents (buffered).
+    void write(std::string_view bytes);
+
+    // Puts the new contents in place of the target, durably. Call once.
+    void commit();
+
+private:
+    void flush();
+    void write_out(std::string_view bytes);
+    [[noreturn]] void give_up(int error, std::string_view action);
+
+    std::string path_;  // the file behind a link at the requested path
+    AtomicWriteOptions options_;
+    bool in_place_ = false;
+    bool set_mode_ = false;
+    mode_t final_mode_ = 0;
+    std::string temporary_;
+    FileDescriptor file_;
+    std::string pending_;
+    off_t written_ = 0;
+};
+
+// The whole file in one call.
+void write_file_atomically(const std::string& path, std::string_view bytes,
+                           const AtomicWriteOptions& options = {});
+
+}  // namespace orindel::files
