@@ -9,6 +9,7 @@
 #include "app/platform/os_error.h"
 #include "app/platform/replace_file.h"
 #include "app/services/export/notebook_export.h"
+#include "support/same_text.h"
 #include "support/server_process.h"
 #include "support/temp_dir.h"
 
@@ -89,13 +90,14 @@ TEST_F(ExportNotebook, WritesTheExactText) {
     ASSERT_TRUE(res);
     EXPECT_EQ(res->status, 200);
     EXPECT_EQ(res->body, R"({"status":"success","message":"ダウンロードフォルダに NotebookLM_Source_proj.md を出力しました！\nこれをNotebookLMにアップロードしてください。"})");
-    EXPECT_EQ(with_time_masked(read_file(output)),
-              HEAD_OF_PROJ +
-                  "\n## File: a.py\n```py\nprint('x')\nline2\nline3\n```\n"
-                  "\n## File: sub/README.MD\n```MD\n# T\n\n```\n"
-                  "\n## File: sub/deeper/.md\n```md\na\uFFFDb\n```\n"
-                  "\n## File: sub/deeper/more/big.js\n```js\n" + at_limit + "\n```\n"
-                  "\n## File: sub/deeper/more/most/q.sql\n```sql\nSELECT 1;\n\n```\n");
+    // The expected text is half a megabyte: compared by offset, not by a line diff.
+    EXPECT_TRUE(test::same_text(with_time_masked(read_file(output)),
+                                HEAD_OF_PROJ +
+                                    "\n## File: a.py\n```py\nprint('x')\nline2\nline3\n```\n"
+                                    "\n## File: sub/README.MD\n```MD\n# T\n\n```\n"
+                                    "\n## File: sub/deeper/.md\n```md\na\uFFFDb\n```\n"
+                                    "\n## File: sub/deeper/more/big.js\n```js\n" + at_limit + "\n```\n"
+                                    "\n## File: sub/deeper/more/most/q.sql\n```sql\nSELECT 1;\n\n```\n"));
     EXPECT_FALSE(server().error_log_exists());
 }
 

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "support/api_calls.h"
+#include "support/same_text.h"
 #include "support/workspace_server.h"
 
 namespace orindel {
@@ -292,6 +293,9 @@ TEST(ImageApi, SendsTheBytesWithTheMediaTypeOfTheExtension) {
         EXPECT_EQ(result->get_header_value("Content-Type"), c.type) << c.name;
         EXPECT_EQ(result->get_header_value("Content-Length"), "256") << c.name;
         EXPECT_EQ(result->body, picture) << c.name;
+        // Project files, an SVG among them, never run script as this service.
+        EXPECT_EQ(result->get_header_value("Content-Security-Policy"), "sandbox") << c.name;
+        EXPECT_EQ(result->get_header_value("X-Content-Type-Options"), "nosniff") << c.name;
     }
 }
 
@@ -305,12 +309,14 @@ TEST(ImageApi, StreamsLargeAndEmptyFilesWhole) {
     auto result = get_query(client, "/api/image", {{"filepath", (ws / "proj/large.png").string()}});
     ASSERT_TRUE(result);
     EXPECT_EQ(result->status, 200);
-    EXPECT_TRUE(result->body == large) << "body of " << result->body.size() << " bytes differs";
+    EXPECT_TRUE(test::same_text(result->body, large));
     auto empty = get_query(client, "/api/image", {{"filepath", "proj/empty.png"}});
     ASSERT_TRUE(empty);
     EXPECT_EQ(empty->status, 200);
     EXPECT_EQ(empty->body, "");
     EXPECT_EQ(empty->get_header_value("Content-Type"), "image/png");
+    EXPECT_EQ(empty->get_header_value("Content-Security-Policy"), "sandbox");
+    EXPECT_EQ(empty->get_header_value("X-Content-Type-Options"), "nosniff");
 }
 
 TEST(ImageApi, PathErrorsComeFromThePathCheck) {

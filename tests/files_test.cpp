@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <csignal>
 #include <filesystem>
 #include <system_error>
 
 #include "app/platform/atomic_file.h"
 #include "app/platform/files.h"
+#include "support/same_text.h"
 #include "support/temp_dir.h"
 
 namespace orindel::files {
@@ -80,6 +83,56 @@ TEST(WriteFileAtomically, AFailedReplacementLeavesTheTargetAndNoTemporaryFile) {
     expect_only(dir.path(), "config.ini");
 
     EXPECT_THROW(write_file_atomically(dir / "missing-folder" / "x.json", "x"), std::system_error);
+}
+
+// Lowers this process's file size limit for as long as it lives; a write
+// past the limit then fails with EFBIG instead of ending the process.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        former_signal_ = std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &former_);
+        rlimit lowered = former_;
+        lowered.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &lowered);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &former_);
+        std::signal(SIGXFSZ, former_signal_);
+    }
+
+private:
+    rlimit former_{};
+    void (*former_signal_)(int) = SIG_DFL;
+};
+
+TEST(WriteFileAtomically, AFileWithSeveralNamesKeepsItsContentsWhenTheWriteFails) {
+    // Each safety step of the rewrite in place on its own: the reservation
+    // fails before any byte changes; without it the write fails half-way and
+    // the former contents are written back.
+    const std::string former(40 * 1024, 'o');
+    const std::string too_long(200 * 1024, 'n');
+    for (bool reserve_space : {true, false}) {
+        SCOPED_TRACE(reserve_space ? "with the space reservation" : "without the space reservation");
+        TempDir dir;
+        write_file(dir / "one.txt", former);
+        fs::create_hard_link(dir / "one.txt", dir / "two.txt");
+        std::string failure;
+        {
+            FileSizeLimit limit(64 * 1024);
+            try {
+                write_file_atomically(dir / "two.txt", too_long, {.reserve_space = reserve_space});
+            } catch (const std::system_error& error) {
+                failure = error.what();
+            }
+        }
+        // With the reservation the failure comes before any byte is written.
+        const std::string step = reserve_space ? "cannot reserve space for" : "cannot write";
+        EXPECT_TRUE(failure.starts_with(step)) << failure;
+        EXPECT_TRUE(test::same_text(read_file(dir / "one.txt"), former));
+        EXPECT_TRUE(test::same_text(read_file(dir / "two.txt"), former));
+        EXPECT_EQ(fs::hard_link_count(dir / "one.txt"), 2u);
+    }
 }
 
 TEST(ReadFileBytes, ReadsBytesAndFailsForAFolderOrNothing) {

@@ -312,6 +312,8 @@ TEST_F(PackagedRunTest, ServesItsOwnUiFolderAndNeverAPathOutOfIt) {
     write_file(tool / "app/static/lib/vs/font.ttf", "TTF");
     write_file(dir / "secret.txt", "secret");
     fs::create_symlink(dir / "secret.txt", tool / "app/static/leak.txt");
+    // A sibling whose name starts with the UI folder's.
+    write_file(tool / "app/static-old/secret.txt", "secret");
     fs::create_directories(dir / "elsewhere");
 
     ServerProcess server({.working_dir = dir / "elsewhere", .executable = exe.string()});
@@ -323,7 +325,9 @@ TEST_F(PackagedRunTest, ServesItsOwnUiFolderAndNeverAPathOutOfIt) {
     ASSERT_TRUE(font);
     EXPECT_EQ(font->get_header_value("Content-Type"), "font/ttf");
     for (const char* path : {"/static/leak.txt", "/static/../../../secret.txt", "/static/lib/../../../../secret.txt",
-                             "/static/%2e%2e/%2e%2e/%2e%2e/secret.txt", "/static/lib%5c..%5c..%5csecret.txt"}) {
+                             "/static/%2e%2e/%2e%2e/%2e%2e/secret.txt", "/static/lib%5c..%5c..%5csecret.txt",
+                             "/static/../static-old/secret.txt", "/static/%2e%2e/static-old/secret.txt",
+                             "/static/..%2fstatic-old/secret.txt"}) {
         auto res = client.Get(path);
         ASSERT_TRUE(res) << path;
         EXPECT_EQ(res->status, 404) << path;

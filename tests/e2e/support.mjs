@@ -14,7 +14,9 @@ export async function startServer(args = []) {
   const tool = join(root, 'tool');
   mkdirSync(tool);
   if (typeof args === 'function') args = await args(root);
-  const child = spawn(resolve(process.env.ORINDEL_SERVER), args, { cwd: tool, stdio: ['ignore', 'pipe', 'inherit'] });
+  // setpriv makes the kernel kill the server should this test process die first.
+  const child = spawn('/usr/bin/setpriv', ['--pdeathsig', 'KILL', resolve(process.env.ORINDEL_SERVER), ...args],
+    { cwd: tool, stdio: ['ignore', 'pipe', 'inherit'] });
   const firstLine = await new Promise((resolve, reject) => {
     const timer = setTimeout(() => reject(new Error('no address from orindel-server')), 20000);
     createInterface({ input: child.stdout }).once('line', (line) => { clearTimeout(timer); resolve(line); });

@@ -4,10 +4,15 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <set>
 #include <stdexcept>
 #include <thread>
 
@@ -18,6 +23,100 @@ extern char** environ;
 namespace orindel::test {
 
 namespace {
+
+// The test program started again as the watcher is told so by this variable.
+constexpr const char* WATCHER_VARIABLE = "ORINDEL_TEST_WATCHER";
+
+// The watcher's side: reads "+g PGID", "-g PGID", "+d PATH" and "-d PATH"
+// lines until the test process ends (end of input), then cleans up.
+[[noreturn]] void run_watcher() {
+    // Leave the test's process tree and session, so that whatever ends the
+    // test (a time-out killing its tree, Ctrl-C to its group) spares this.
+    pid_t child = fork();
+    if (child != 0) _exit(child < 0 ? 1 : 0);
+    setsid();
+    // Hold nothing of the test's open: no listening socket, no folder.
+    close_range(3, ~0U, 0);
+    if (chdir("/") != 0) _exit(1);
+    for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) signal(signal_number, SIG_IGN);
+
+    std::set<pid_t> groups;
+    std::set<std::string> folders;
+    std::string pending;
+    char buffer[4096];
+    for (;;) {
+        ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        pending.append(buffer, static_cast<size_t>(n));
+        for (size_t end; (end = pending.find('\n')) != std::string::npos; pending.erase(0, end + 1)) {
+            std::string line = pending.substr(0, end);
+            if (line.size() < 3) continue;
+            std::string value = line.substr(3);
+            if (line.starts_with("+g ")) groups.insert(std::atoi(value.c_str()));
+            if (line.starts_with("-g ")) groups.erase(std::atoi(value.c_str()));
+            if (line.starts_with("+d ")) folders.insert(value);
+            if (line.starts_with("-d ")) folders.erase(value);
+        }
+    }
+    for (pid_t group : groups) kill(-group, SIGKILL);
+    // Give the killed processes a moment to let go of their folders.
+    for (int wait = 0; wait < 100; ++wait) {
+        bool any_left = false;
+        for (pid_t group : groups) any_left = any_left || kill(-group, 0) == 0;
+        if (!any_left) break;
+        usleep(20000);
+    }
+    for (const std::string& folder : folders) remove_folder_tree(folder);
+    _exit(0);
+}
+
+[[maybe_unused]] const bool started_as_watcher = [] {
+    if (std::getenv(WATCHER_VARIABLE)) run_watcher();
+    return false;
+}();
+
+// The test process's side: a socket to the watcher, started on first use.
+// Returns -1 when the watcher could not be started.
+int watcher_socket() {
+    static const int fd = [] {
+        int pair[2];
+        if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) return -1;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, pair[1], STDIN_FILENO);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+        std::vector<char*> envp;
+        for (char** entry = environ; *entry; ++entry) envp.push_back(*entry);
+        std::string marker = std::string(WATCHER_VARIABLE) + "=1";
+        envp.push_back(marker.data());
+        envp.push_back(nullptr);
+        char name[] = "orindel-test-watcher";
+        char* argv[] = {name, nullptr};
+        pid_t pid = -1;
+        int rc = posix_spawn(&pid, "/proc/self/exe", &actions, nullptr, argv, envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        close(pair[1]);
+        if (rc != 0) {
+            close(pair[0]);
+            return -1;
+        }
+        waitpid(pid, nullptr, 0);  // the watcher's first half, which leaves at once
+        return pair[0];
+    }();
+    return fd;
+}
+
+void tell_watcher(const std::string& line) {
+    static std::mutex one_at_a_time;
+    std::lock_guard lock(one_at_a_time);
+    int fd = watcher_socket();
+    if (fd >= 0) send(fd, line.data(), line.size(), MSG_NOSIGNAL);
+}
+
+void kill_group_when_this_process_ends(pid_t group) { tell_watcher("+g " + std::to_string(group) + "\n"); }
+void forget_group_at_process_end(pid_t group) { tell_watcher("-g " + std::to_string(group) + "\n"); }
 
 std::vector<std::string> child_environment(const std::map<std::string, std::string>& overrides,
                                            const std::vector<std::string>& path_prepend) {
@@ -71,9 +170,16 @@ Spawned spawn(const std::string& executable, const std::vector<std::string>& arg
     std::vector<char*> argv = as_argv(argv_items);
     std::vector<char*> envp = as_argv(environment);
 
+    // A group of its own, which the watcher kills should the test die first.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
+
     pid_t pid = -1;
-    int rc = posix_spawn(&pid, executable.c_str(), &actions, nullptr, argv.data(), envp.data());
+    int rc = posix_spawn(&pid, executable.c_str(), &actions, &attributes, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
     close(out_pipe[1]);
     if (capture_stderr) close(err_pipe[1]);
     if (rc != 0) {
@@ -81,6 +187,7 @@ Spawned spawn(const std::string& executable, const std::vector<std::string>& arg
         if (capture_stderr) close(err_pipe[0]);
         throw std::runtime_error("cannot start " + executable + ": " + std::strerror(rc));
     }
+    kill_group_when_this_process_ends(pid);
     return {pid, out_pipe[0], err_pipe[0]};
 }
 
@@ -123,6 +230,7 @@ int ServerProcess::stop() {
     if (pid_ > 0) {
         kill(pid_, SIGTERM);
         waitpid(pid_, &status, 0);
+        forget_group_at_process_end(pid_);
         pid_ = -1;
     }
     if (stdout_fd_ >= 0) {
@@ -175,8 +283,15 @@ RunResult run_to_end(const std::string& executable, const std::vector<std::strin
     int status = 0;
     if (open_streams > 0) kill(child.pid, SIGKILL);
     waitpid(child.pid, &status, 0);
+    forget_group_at_process_end(child.pid);
     result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
     return result;
 }
+
+void remove_when_this_process_ends(const std::filesystem::path& folder) {
+    tell_watcher("+d " + folder.string() + "\n");
+}
+
+void forget_at_process_end(const std::filesystem::path& folder) { tell_watcher("-d " + folder.string() + "\n"); }
 
 }  // namespace orindel::test

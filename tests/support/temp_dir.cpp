@@ -6,6 +6,8 @@
 #include <iterator>
 #include <stdexcept>
 
+#include "support/server_process.h"
+
 namespace orindel::test {
 
 namespace fs = std::filesystem;
@@ -14,18 +16,24 @@ TempDir::TempDir() {
     std::string pattern = (fs::temp_directory_path() / "orindel-test-XXXXXX").string();
     if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
     path_ = fs::canonical(pattern);
+    remove_when_this_process_ends(path_);
 }
 
 TempDir::~TempDir() {
+    remove_folder_tree(path_);
+    forget_at_process_end(path_);
+}
+
+void remove_folder_tree(const fs::path& folder) {
     std::error_code ignored;
     // Tests may leave read-only folders behind; make them writable first.
-    for (auto it = fs::recursive_directory_iterator(path_, fs::directory_options::skip_permission_denied, ignored);
+    for (auto it = fs::recursive_directory_iterator(folder, fs::directory_options::skip_permission_denied, ignored);
          it != fs::recursive_directory_iterator(); it.increment(ignored)) {
         if (it->is_directory(ignored) && !it->is_symlink(ignored))
             fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
     }
-    fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ignored);
-    fs::remove_all(path_, ignored);
+    fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add, ignored);
+    fs::remove_all(folder, ignored);
 }
 
 void write_file(const fs::path& path, std::string_view content) {

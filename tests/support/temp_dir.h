@@ -1,7 +1,8 @@
 #pragma once
 // A fresh folder under the system's temporary folder, removed with everything
-// below it when the object goes away. Its path has links resolved, so it
-// compares equal to the paths the service answers.
+// below it when the object goes away, or when the test process ends without
+// unwinding. Its path has links resolved, so it compares equal to the paths
+// the service answers.
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -22,6 +23,9 @@ public:
 private:
     std::filesystem::path path_;
 };
+
+// Removes `folder` with everything below it, read-only folders included.
+void remove_folder_tree(const std::filesystem::path& folder);
 
 // Writes `content` to `path` byte for byte, creating its folders.
 void write_file(const std::filesystem::path& path, std::string_view content);

@@ -68,7 +68,7 @@ void rewrite_in_place(const std::string& path, std::string_view bytes, const Ato
 
     // Reserving the space first turns a full disk into a failure before any
     // byte of the file has changed. File systems without reservation go on.
-    if (bytes.size() > former.size()) {
+    if (options.reserve_space && bytes.size() > former.size()) {
         int error = ::posix_fallocate(file.get(), 0, static_cast<off_t>(bytes.size()));
         if (error != 0 && error != EOPNOTSUPP && error != EINVAL)
             throw_file_error(error, "cannot reserve space for", path);

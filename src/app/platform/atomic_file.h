@@ -38,6 +38,10 @@ struct AtomicWriteOptions {
     // Permission bits the file gets. By default an existing file keeps its
     // own and a new file gets 0666 less the process's umask.
     std::optional<mode_t> mode;
+    // Whether a rewrite in place reserves the space for the new contents
+    // first. Turned off only to exercise the write-back on its own, as on a
+    // file system that cannot reserve.
+    bool reserve_space = true;
 };
 
 class AtomicFile {
