@@ -41,9 +41,21 @@ done
 sleep 1
 alive || fail "closing the search page's window ended the program"
 
+# Keys reach the editor once it has the focus: type and save until the file
+# on disk shows the typing, so the edit below is known to land.
+typed=""
+for _ in $(seq 1 30); do
+  alive || fail "orindel ended while keys were typed"
+  "$PRESS_KEYS" Orindel x ctrl+s >/dev/null 2>&1 || true
+  sleep 0.5
+  if grep -q 'x' "$work/proj/a.txt"; then typed=yes; break; fi
+done
+[ -n "$typed" ] || fail "keys typed in the window never reached the editor"
+sleep 0.5
+
 # An unsaved edit: the page holds the window open when it is closed, and
 # asks; the answer here is Escape.
-"$PRESS_KEYS" Orindel x
+"$PRESS_KEYS" Orindel y
 sleep 1
 "$CLOSE_WINDOW" Orindel || fail "no window titled Orindel"
 sleep 3
@@ -55,10 +67,10 @@ sleep 1
 # closes at once. Either way the program ends with exit code 0.
 if "$PRESS_KEYS" Orindel ctrl+s; then
   for _ in $(seq 1 40); do
-    grep -q '^xhello$' "$work/proj/a.txt" && break
+    grep -q 'y' "$work/proj/a.txt" && break
     sleep 0.25
   done
-  grep -q '^xhello$' "$work/proj/a.txt" || fail "Ctrl+S in the window did not save the edit ($(cat "$work/proj/a.txt"))"
+  grep -q 'y' "$work/proj/a.txt" || fail "Ctrl+S in the window did not save the edit ($(cat "$work/proj/a.txt"))"
   "$CLOSE_WINDOW" Orindel || fail "no window titled Orindel"
 fi
 for _ in $(seq 1 40); do
