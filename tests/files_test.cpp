@@ -144,5 +144,80 @@ TEST(ReadFileBytes, ReadsBytesAndFailsForAFolderOrNothing) {
     EXPECT_THROW(read_file_bytes(dir / "missing"), std::system_error);
 }
 
+// Every probe against every kind of entry, links to each included.
+TEST(KindProbes, EveryKindOfEntry) {
+    TempDir dir;
+    write_file(dir / "file", "12345");
+    fs::create_directory(dir / "folder");
+    ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+    fs::create_symlink("file", dir / "file-link");
+    fs::create_directory_symlink("folder", dir / "folder-link");
+    fs::create_symlink("nowhere", dir / "dangling");
+    fs::create_symlink(std::string(300, 'x'), dir / "long-link");
+    struct Case {
+        std::string name;
+        EntryKind kind;
+        bool anything, link, folder, regular;
+        std::optional<std::string> target;
+    } cases[] = {
+        {"file", EntryKind::RegularFile, true, false, false, true, std::nullopt},
+        {"folder", EntryKind::Folder, true, false, true, false, std::nullopt},
+        {"pipe", EntryKind::Other, true, false, false, false, std::nullopt},
+        {"file-link", EntryKind::RegularFile, true, true, false, true, "file"},
+        {"folder-link", EntryKind::Folder, true, true, true, false, "folder"},
+        {"dangling", EntryKind::Missing, true, true, false, false, "nowhere"},
+        {"long-link", EntryKind::Missing, true, true, false, false, std::string(300, 'x')},
+        {"missing", EntryKind::Missing, false, false, false, false, std::nullopt},
+        {"file/below", EntryKind::Missing, false, false, false, false, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string path = (dir / c.name).string();
+        EXPECT_EQ(kind_of(path), c.kind);
+        EXPECT_EQ(exists_following_links(path), c.kind != EntryKind::Missing);
+        EXPECT_EQ(anything_at(path), c.anything);
+        EXPECT_EQ(is_link(path), c.link);
+        EXPECT_EQ(is_folder(path), c.folder);
+        EXPECT_EQ(is_regular_file(path), c.regular);
+        EXPECT_EQ(link_target(path), c.target);
+        std::optional<FileStamp> stamp = regular_file_stamp(path);
+        EXPECT_EQ(stamp.has_value(), c.regular);
+        if (stamp) EXPECT_EQ(stamp->size, 5);
+    }
+}
+
+TEST(OpenForReading, GivesTheSizeAndReadsAtAnyOffset) {
+    TempDir dir;
+    write_file(dir / "f", "0123456789");
+    OpenedFile opened = open_for_reading(dir / "f");
+    EXPECT_EQ(opened.size, 10);
+    char piece[4];
+    EXPECT_EQ(read_at(opened.descriptor.get(), piece, sizeof piece, 7), 3);
+    EXPECT_EQ(std::string(piece, 3), "789");
+    EXPECT_EQ(read_at(opened.descriptor.get(), piece, sizeof piece, 10), 0);
+    EXPECT_THROW(open_for_reading(dir / "missing"), std::system_error);
+}
+
+TEST(CreateFolders, MakeWhatIsMissingAndTellANewFolderFromAnExistingOne) {
+    TempDir dir;
+    create_new_folder(dir / "a/b/c");
+    EXPECT_TRUE(fs::is_directory(dir / "a/b/c"));
+    try {
+        create_new_folder(dir / "a/b/c");
+        ADD_FAILURE() << "an existing folder was taken as new";
+    } catch (const std::system_error& failure) {
+        EXPECT_EQ(failure.code().value(), EEXIST);
+    }
+    fs::create_symlink("nowhere", dir / "a/dangling");
+    EXPECT_THROW(create_new_folder(dir / "a/dangling"), std::system_error);
+    EXPECT_FALSE(fs::exists(dir / "nowhere"));
+
+    create_folders(dir / "a/b/c");  // already there: fine
+    create_folders(dir / "x/y");
+    EXPECT_TRUE(fs::is_directory(dir / "x/y"));
+    write_file(dir / "plain", "");
+    EXPECT_THROW(create_folders(dir / "plain/sub"), std::system_error);
+}
+
 }  // namespace
 }  // namespace orindel::files

@@ -14,8 +14,7 @@ void ConfigManager::load_config(const std::filesystem::path& config_file) {
     std::lock_guard lock(mutex_);
     file_ = config_file;
     cache_ = ini::Document();
-    std::error_code ec;
-    if (!std::filesystem::exists(config_file, ec)) {
+    if (!files::exists_following_links(config_file.string())) {
         for (std::string_view name : {"AI", "GEMINI", "OPENAI", "GENERAL"}) cache_.section(name);
         return;
     }

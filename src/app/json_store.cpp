@@ -12,8 +12,6 @@
 
 namespace orindel {
 
-namespace fs = std::filesystem;
-
 std::optional<nlohmann::ordered_json> JsonFileStore::read() {
     std::lock_guard lock(mutex_);
     return read_locked().value;
@@ -25,9 +23,8 @@ void JsonFileStore::write(const nlohmann::ordered_json& value) {
 }
 
 JsonFileStore::Snapshot JsonFileStore::read_locked() const {
-    std::error_code ec;
-    // symlink_status: a link that leads nowhere is still something there.
-    if (fs::symlink_status(path_, ec).type() == fs::file_type::not_found) return {};
+    // A link that leads nowhere is still something there.
+    if (!files::anything_at(path_.string())) return {};
     try {
         return {read_json_file(path_), false};
     } catch (const std::exception&) {
@@ -43,9 +40,7 @@ void JsonFileStore::write_locked(const Snapshot& current, const nlohmann::ordere
 // Only files and links are moved: anything else at the path (a folder) is
 // not the program's to move, and the write that follows refuses it.
 void JsonFileStore::keep_aside() const {
-    std::error_code ec;
-    fs::file_type type = fs::symlink_status(path_, ec).type();
-    if (type != fs::file_type::regular && type != fs::file_type::symlink) return;
+    if (!files::is_link(path_.string()) && !files::is_regular_file(path_.string())) return;
 
     const std::string stem = path_.string() + "." + local_time_for_file_name(std::time(nullptr));
     for (int attempt = 1;; ++attempt) {

@@ -20,6 +20,8 @@ std::string parent_folder(const std::string& folder) {
     return p.parent_path().string();
 }
 
+std::string file_name_of(const std::string& path) { return fs::path(path).filename().string(); }
+
 ProgramLocation locate_program(const fs::path& executable_path, const fs::path& working_dir) {
     std::error_code ec;
     fs::path executable_folder = fs::canonical(executable_path, ec).parent_path();

@@ -24,6 +24,9 @@ std::string static_dir_for_run(RunKind run_kind);
 // The parent of a folder; a root folder is its own parent.
 std::string parent_folder(const std::string& folder);
 
+// The last component of a path ("b.txt" for "/a/b.txt").
+std::string file_name_of(const std::string& path);
+
 // The path of this process's executable file.
 std::filesystem::path current_executable_path();
 

@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "app/platform/error_log.h"
+#include "app/platform/files.h"
 #include "app/platform/json_file.h"
 
 namespace orindel {
@@ -19,10 +20,8 @@ nlohmann::ordered_json models_as_json(std::span<const ModelEntry> models) {
 nlohmann::ordered_json load_or_create_models(const fs::path& file_path,
                                              std::span<const ModelEntry> defaults) {
     nlohmann::ordered_json builtin = models_as_json(defaults);
-    std::error_code ec;
-    // symlink_status: a link to nothing still counts as something there.
-    bool present = fs::symlink_status(file_path, ec).type() != fs::file_type::not_found;
-    if (!present) {
+    // A link to nothing still counts as something there.
+    if (!files::anything_at(file_path.string())) {
         try {
             write_json_file(file_path, builtin);
         } catch (const std::exception& failure) {

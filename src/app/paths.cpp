@@ -1,11 +1,10 @@
 #include "app/paths.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
+#include "app/platform/files.h"
 
 namespace orindel {
 
@@ -46,13 +45,9 @@ bool walk(std::string& resolved, const std::vector<std::string>& parts, int dept
             continue;
         }
         append_component(resolved, part);
-        struct stat info {};
-        if (::lstat(resolved.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) continue;
-
-        std::string target(static_cast<size_t>(info.st_size > 0 ? info.st_size : 256) + 1, '\0');
-        ssize_t length = ::readlink(resolved.c_str(), target.data(), target.size());
-        if (length < 0) continue;
-        target.resize(static_cast<size_t>(length));
+        std::optional<std::string> link = files::link_target(resolved);
+        if (!link) continue;
+        const std::string& target = *link;
         if (depth >= MAX_LINK_DEPTH) {
             for (size_t j = i + 1; j < parts.size(); ++j) append_component(resolved, parts[j]);
             return false;

@@ -3,11 +3,11 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "app/paths.h"
 #include "app/platform/file_descriptor.h"
+#include "app/platform/files.h"
 
 namespace orindel {
 
@@ -27,8 +27,7 @@ bool exists_under(std::string_view candidate, const fs::path& working_dir) {
     if (candidate.empty() || candidate.find('\0') != std::string_view::npos) return false;
     fs::path path(candidate);
     if (path.is_relative()) path = working_dir / path;
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0;
+    return files::exists_following_links(path.string());
 }
 
 }  // namespace
@@ -77,9 +76,9 @@ int get_free_port() {
 
 InitState compute_init_state(const std::string& startup_target, RunKind run_kind,
                              const std::string& tool_dir, const std::string& base_dir) {
-    struct stat info {};
-    if (!startup_target.empty() && ::stat(startup_target.c_str(), &info) == 0) {
-        if (!S_ISREG(info.st_mode)) return {startup_target, ""};
+    files::EntryKind kind = startup_target.empty() ? files::EntryKind::Missing : files::kind_of(startup_target);
+    if (kind != files::EntryKind::Missing) {
+        if (kind != files::EntryKind::RegularFile) return {startup_target, ""};
         size_t slash = startup_target.rfind('/');
         std::string folder = slash == std::string::npos ? startup_target
                              : slash == 0 || startup_target[slash - 1] == ':'

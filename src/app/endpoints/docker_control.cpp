@@ -1,11 +1,11 @@
 #include "app/endpoints/docker_control.h"
 
 #include <cstdlib>
-#include <filesystem>
 
 #include "app/endpoints/permission_switch.h"
 #include "app/http/json_answer.h"
 #include "app/http/request_input.h"
+#include "app/platform/files.h"
 #include "app/schemas.h"
 #include "app/services/docker/compose_terminal.h"
 #include "app/services/docker/desktop_start.h"
@@ -31,11 +31,6 @@ std::optional<std::string> environment_variable(const std::string& name) {
     return value ? std::optional<std::string>(value) : std::nullopt;
 }
 
-bool path_exists(const std::string& path) {
-    std::error_code ec;
-    return std::filesystem::exists(path, ec);
-}
-
 }  // namespace
 
 void get_docker_status(const ProgramState&, const httplib::Request&, httplib::Response& res) {
@@ -58,7 +53,7 @@ void api_docker_action(const ProgramState&, const httplib::Request& req, httplib
 
 void launch_docker_desktop(const ProgramState&, const httplib::Request&, httplib::Response& res) {
     require_switch_on(ALLOW_DOCKER_INTEGRATION);
-    std::optional<DesktopStart> start = docker_desktop_start(current_system(), environment_variable, path_exists);
+    std::optional<DesktopStart> start = docker_desktop_start(current_system(), environment_variable, files::exists_following_links);
     if (!start) throw HttpError(400, "Linux環境での自動起動には対応していません。");
     start_or_answer_500(start->command, "Docker Desktopの起動に失敗しました: ");
     send_success(res, start->message);

@@ -1,13 +1,12 @@
 #include "app/endpoints/explore.h"
 
-#include <sys/stat.h>
-
 #include "app/http/own_failure.h"
 #include "app/http/json_answer.h"
 #include "app/http/request_input.h"
 #include "app/locations.h"
 #include "app/endpoints/target_path.h"
 #include "app/paths.h"
+#include "app/platform/files.h"
 #include "app/schemas.h"
 #include "app/services/explore/folder_entries.h"
 #include "app/services/git/listing_probe.h"
@@ -51,13 +50,9 @@ ordered_json folder_items(const std::string& folder, const ChangeMarks& marks, c
 void explore_path(const ProgramState& state, const httplib::Request& req, httplib::Response& res) {
     PathQuery query = query_as<PathQuery>(req);
     std::string path = verify_target_path(state, query.path);
-    struct stat info {};
-    bool exists = ::stat(path.c_str(), &info) == 0;
-    bool is_folder = exists && S_ISDIR(info.st_mode);
-    bool is_file = exists && S_ISREG(info.st_mode);
-
-    GitProbe git = probe_git(path, is_folder);
-    if (is_file) {
+    files::EntryKind kind = files::kind_of(path);
+    GitProbe git = probe_git(path, kind == files::EntryKind::Folder);
+    if (kind == files::EntryKind::RegularFile) {
         send_json(res, ordered_json{{"type", "file"},
                                     {"path", to_forward_slashes(path)},
                                     {"parent_path", parent_path_of(path)},

@@ -1,8 +1,5 @@
 #include "app/endpoints/file_content.h"
 
-#include <cerrno>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <system_error>
 
@@ -12,6 +9,7 @@
 #include "app/http/own_failure.h"
 #include "app/http/request_input.h"
 #include "app/endpoints/target_path.h"
+#include "app/locations.h"
 #include "app/paths.h"
 #include "app/platform/atomic_file.h"
 #include "app/platform/files.h"
@@ -29,8 +27,7 @@ constexpr size_t STREAM_PIECE_BYTES = 64 * 1024;
 // that line alone; a new file, one without a line break yet, and one whose
 // line ends are mixed get the system's native line end.
 text::LineEnd line_end_for_saving(const std::string& path) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) return text::native_line_end();
+    if (!files::is_regular_file(path)) return text::native_line_end();
     try {
         return text::uniform_line_end(files::read_file_bytes(path)).value_or(text::native_line_end());
     } catch (const std::system_error&) {
@@ -53,7 +50,7 @@ void save_code(const ProgramState& state, const httplib::Request& req, httplib::
     SavePayload payload = body_as<SavePayload>(req);
     std::string path = get_safe_path(state, payload.filepath);
     run_or_answer_500("ファイル保存エラー (" + path + "): ", "保存に失敗しました。", [&] {
-        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        files::create_folders(parent_folder(path));
         files::write_file_atomically(path, text::with_line_ends(payload.code, line_end_for_saving(path)));
     });
     send_success(res);
@@ -62,10 +59,8 @@ void save_code(const ProgramState& state, const httplib::Request& req, httplib::
 void api_get_image(const ProgramState& state, const httplib::Request& req, httplib::Response& res) {
     FilepathQuery query = query_as<FilepathQuery>(req);
     std::string path = verify_target_path(state, query.filepath, {.must_be_file = true});
-    auto file = std::make_shared<std::ifstream>(path, std::ios::binary | std::ios::ate);
-    if (!*file) throw std::system_error(errno, std::generic_category(), "cannot open '" + path + "'");
-    const auto length = static_cast<size_t>(file->tellg());
-    file->seekg(0);
+    auto file = std::make_shared<files::OpenedFile>(files::open_for_reading(path));
+    const auto length = static_cast<size_t>(file->size);
 
     // The bytes are the project's, not the program's: a page or picture among
     // them must never run scripts with this service's origin.
@@ -78,9 +73,7 @@ void api_get_image(const ProgramState& state, const httplib::Request& req, httpl
     }
     res.set_content_provider(length, type, [file](size_t offset, size_t wanted, httplib::DataSink& sink) {
         char piece[STREAM_PIECE_BYTES];
-        file->seekg(static_cast<std::streamoff>(offset));
-        file->read(piece, static_cast<std::streamsize>(std::min(wanted, sizeof piece)));
-        std::streamsize got = file->gcount();
+        ssize_t got = read_at(file->descriptor.get(), piece, std::min(wanted, sizeof piece), static_cast<off_t>(offset));
         // A file that shrank while it was being sent ends the answer early.
         return got > 0 && sink.write(piece, static_cast<size_t>(got));
     });

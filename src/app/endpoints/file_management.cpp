@@ -1,9 +1,5 @@
 #include "app/endpoints/file_management.h"
 
-#include <sys/stat.h>
-
-#include <filesystem>
-
 #include "app/http/http_error.h"
 #include "app/http/json_answer.h"
 #include "app/http/own_failure.h"
@@ -19,13 +15,9 @@ namespace orindel {
 
 namespace {
 
-namespace fs = std::filesystem;
-
 using files::anything_at;
 using files::exists_following_links;
 using files::is_link;
-
-std::string folder_of(const std::string& path) { return fs::path(path).parent_path().string(); }
 
 // An empty path names BASE_DIR, the folder of every project beside this
 // program; neither it nor a root folder is ever renamed or removed.
@@ -55,7 +47,7 @@ void api_rename_file(const ProgramState& state, const httplib::Request& req, htt
     refuse_base_or_root(state, path, "ベースフォルダやルートフォルダの名前は変更できません。");
     refuse_dot_components(payload.filepath);
     reject_unrepresentable(payload.new_name);
-    std::string new_path = form_new_path(current_system(), folder_of(path), payload.new_name);
+    std::string new_path = form_new_path(current_system(), parent_folder(path), payload.new_name);
     if (exists_following_links(new_path)) throw HttpError(400, "同名ファイルが既に存在します。");
     run_or_answer_500("リネーム失敗: ", "リネームに失敗しました。", [&] { files::rename_no_replace(path, new_path); });
     send_success(res);
@@ -64,23 +56,18 @@ void api_rename_file(const ProgramState& state, const httplib::Request& req, htt
 void api_create_file(const ProgramState& state, const httplib::Request& req, httplib::Response& res) {
     CreatePayload payload = body_as<CreatePayload>(req);
     std::string base = get_safe_path(state, payload.target_path);
-    if (files::is_regular_file(base)) base = folder_of(base);
-    else if (!files::is_folder(base)) throw HttpError(404, "基準となるパスが見つかりません。");
+    files::EntryKind kind = files::kind_of(base);
+    if (kind == files::EntryKind::RegularFile) base = parent_folder(base);
+    else if (kind != files::EntryKind::Folder) throw HttpError(404, "基準となるパスが見つかりません。");
 
     reject_unrepresentable(payload.name);
     std::string new_path = form_new_path(current_system(), base, payload.name);
     if (exists_following_links(new_path)) throw HttpError(400, "同名のファイルまたはフォルダが既に存在します。");
     run_or_answer_500("ファイル作成失敗: ", "作成に失敗しました。", [&] {
-        if (payload.is_folder) {
-            // The missing folders above are made as needed; the new folder
-            // itself must not exist, or it was made by someone else meanwhile.
-            fs::create_directories(folder_of(new_path));
-            if (!fs::create_directory(new_path))
-                throw fs::filesystem_error("cannot create the folder", new_path,
-                                           std::make_error_code(std::errc::file_exists));
-        } else {
-            files::create_empty_file(new_path);
-        }
+        // The new entry itself must not exist, or it was made by someone
+        // else meanwhile.
+        if (payload.is_folder) files::create_new_folder(new_path);
+        else files::create_empty_file(new_path);
     });
     send_success(res);
 }
@@ -105,7 +92,7 @@ void api_copy_file(const ProgramState& state, const httplib::Request& req, httpl
     SavePayload payload = body_as<SavePayload>(req);
     std::string source = verify_target_path(state, payload.filepath, {.must_be_file = true});
     std::string folder = verify_target_path(state, payload.code, {.must_be_dir = true});
-    std::string name = fs::path(source).filename().string();
+    std::string name = file_name_of(source);
     // The first free name wins; a name taken between the test and the
     // exclusive create is passed over like any other taken name.
     auto copy_under_a_free_name = [&] {

@@ -1,7 +1,5 @@
 #include "app/endpoints/git_commit.h"
 
-#include <filesystem>
-
 #include "app/platform/error_log.h"
 #include "app/http/http_error.h"
 #include "app/http/json_answer.h"
@@ -9,6 +7,7 @@
 #include "app/locations.h"
 #include "app/endpoints/target_path.h"
 #include "app/paths.h"
+#include "app/platform/files.h"
 #include "app/schemas.h"
 #include "app/services/git/runner.h"
 
@@ -17,16 +16,6 @@
 namespace orindel {
 
 namespace {
-
-bool is_folder(const std::string& path) {
-    std::error_code ignored;
-    return std::filesystem::is_directory(path, ignored);
-}
-
-bool is_file(const std::string& path) {
-    std::error_code ignored;
-    return std::filesystem::is_regular_file(path, ignored);
-}
 
 // Runs git and, when it ends with a code other than 0, logs its error output
 // after `log_prefix` and fails with 500 `detail`.
@@ -46,9 +35,9 @@ void api_git_commit(const ProgramState& state, const httplib::Request& req, http
     std::string working_dir = target;
     // "--" makes git read a file name that begins with "-" as a path.
     std::vector<std::string> staging = {"add", "."};
-    if (is_file(target)) {
+    if (files::is_regular_file(target)) {
         working_dir = parent_folder(target);
-        staging = {"add", "--", std::filesystem::path(target).filename().string()};
+        staging = {"add", "--", file_name_of(target)};
     }
     run_git_or_fail(staging, working_dir, "Git Add 失敗: ", "Git Add に失敗しました。");
     // The argument after "-m" is always taken as the message, whatever it holds.
@@ -60,7 +49,7 @@ void api_git_commit(const ProgramState& state, const httplib::Request& req, http
 void api_git_init(const ProgramState& state, const httplib::Request& req, httplib::Response& res) {
     GitInitPayload payload = body_as<GitInitPayload>(req);
     std::string target = verify_target_path(state, payload.folderpath);
-    std::string folder = is_folder(target) ? target : parent_folder(target);
+    std::string folder = files::is_folder(target) ? target : parent_folder(target);
     if (prints_true(run_git({"rev-parse", "--is-inside-work-tree"}, folder)))
         throw HttpError(400, "既にGitリポジトリとして管理されています。");
     run_git_or_fail({"init"}, folder, "Git init 失敗: ", "Gitリポジトリの初期化に失敗しました。");

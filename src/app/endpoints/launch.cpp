@@ -20,11 +20,7 @@ namespace orindel {
 
 namespace {
 
-namespace fs = std::filesystem;
-
 constexpr const char* PAINT_TOOL_NAME = "brushwyn.exe";
-
-std::string file_name_of(const std::string& path) { return fs::path(path).filename().string(); }
 
 }  // namespace
 
@@ -68,7 +64,7 @@ void api_open_vscode(const ProgramState& state, const httplib::Request& req, htt
 
 void api_open_paint(const ProgramState& state, const httplib::Request& req, httplib::Response& res) {
     std::string file = verify_target_path(state, body_as<RunTerminalPayload>(req).filepath, {.must_be_file = true});
-    std::string tool = (fs::path(state.TOOL_DIR) / PAINT_TOOL_NAME).string();
+    std::string tool = (std::filesystem::path(state.TOOL_DIR) / PAINT_TOOL_NAME).string();
     if (!files::exists_following_links(tool))
         throw HttpError(404, std::string(PAINT_TOOL_NAME) + " が同じフォルダにありません。");
     run_or_answer_500("ペイント起動失敗: ", "起動エラー: ", [&] { start_launch(open_paint_command(tool, file)); },

@@ -1,13 +1,12 @@
 #include "app/endpoints/review.h"
 
-#include <filesystem>
-
 #include "app/config_manager.h"
 #include "app/http/heavy_work.h"
 #include "app/http/http_error.h"
 #include "app/http/own_failure.h"
 #include "app/http/request_input.h"
 #include "app/http/text_stream.h"
+#include "app/locations.h"
 #include "app/models.h"
 #include "app/endpoints/target_path.h"
 #include "app/paths.h"
@@ -50,7 +49,7 @@ std::string code_text_of(const std::string& target) {
     std::string text;
     run_or_answer_500("File Read Error: ", "ファイルの読み込みに失敗しました。",
                       [&] { text = files::read_text_strictly(target); });
-    return code_unit(std::filesystem::path(target).filename().string(), text);
+    return code_unit(file_name_of(target), text);
 }
 
 // The services themselves need a key; a model server on this machine

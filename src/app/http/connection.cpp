@@ -11,10 +11,6 @@
 
 namespace orindel {
 
-Connection::~Connection() {
-    if (fd >= 0) ::close(fd);
-}
-
 void Connection::compact() {
     if (read_pos == 0) return;
     input.erase(0, read_pos);
@@ -40,7 +36,7 @@ bool Connection::await_next_head(std::chrono::microseconds patience, size_t max_
     char chunk[16 * 1024];
     while (!has_whole_head()) {
         if (input.size() >= max_bytes) return false;
-        ssize_t got = ::recv(fd, chunk, std::min(sizeof chunk, max_bytes - input.size()), MSG_DONTWAIT);
+        ssize_t got = ::recv(fd(), chunk, std::min(sizeof chunk, max_bytes - input.size()), MSG_DONTWAIT);
         if (got > 0) {
             input.append(chunk, static_cast<size_t>(got));
             continue;
@@ -49,7 +45,7 @@ bool Connection::await_next_head(std::chrono::microseconds patience, size_t max_
         auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(until - Clock::now());
         if (left.count() <= 0) return false;
         timespec wait{static_cast<time_t>(left.count() / 1000000000), static_cast<long>(left.count() % 1000000000)};
-        pollfd pfd{fd, POLLIN, 0};
+        pollfd pfd{fd(), POLLIN, 0};
         if (::ppoll(&pfd, 1, &wait, nullptr) == 0) return false;
     }
     return true;
@@ -59,20 +55,19 @@ void Connection::close_after_refusal() {
     using Clock = std::chrono::steady_clock;
     constexpr auto LINGER = std::chrono::milliseconds(500);
     constexpr size_t MAX_DROPPED = 4 * 1024 * 1024;
-    ::shutdown(fd, SHUT_WR);
+    ::shutdown(fd(), SHUT_WR);
     auto until = Clock::now() + LINGER;
     size_t dropped = 0;
     char buffer[16 * 1024];
     while (dropped < MAX_DROPPED) {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
-        pollfd pfd{fd, POLLIN, 0};
+        pollfd pfd{fd(), POLLIN, 0};
         if (left <= 0 || ::poll(&pfd, 1, static_cast<int>(left)) <= 0) break;
-        ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
+        ssize_t got = ::recv(fd(), buffer, sizeof buffer, 0);
         if (got <= 0 && !(got < 0 && (errno == EAGAIN || errno == EINTR))) break;
         if (got > 0) dropped += static_cast<size_t>(got);
     }
-    ::close(fd);
-    fd = -1;
+    socket.close();
 }
 
 }  // namespace orindel

@@ -8,15 +8,15 @@
 #include <string>
 #include <string_view>
 
+#include "app/platform/file_descriptor.h"
+
 namespace orindel {
 
 struct Connection {
-    explicit Connection(int socket_fd) : fd(socket_fd) {}
-    ~Connection();
-    Connection(const Connection&) = delete;
-    Connection& operator=(const Connection&) = delete;
+    explicit Connection(int socket_fd) : socket(socket_fd) {}
 
-    int fd;
+    FileDescriptor socket;
+    int fd() const { return socket.get(); }
     std::string input;       // bytes received; input[read_pos..] not yet used
     size_t read_pos = 0;
     size_t scanned = 0;      // input[..scanned] holds no end of a head

@@ -29,25 +29,23 @@ void set_no_delay(int fd) {
 }  // namespace
 
 ConnectionReactor::ConnectionReactor(ReactorLimits limits) : limits_(limits) {
-    epoll_fd_ = ::epoll_create1(EPOLL_CLOEXEC);
-    wake_fd_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    epoll_ = FileDescriptor(::epoll_create1(EPOLL_CLOEXEC));
+    wake_ = FileDescriptor(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC));
     epoll_event event{};
     event.events = EPOLLIN;
-    event.data.fd = wake_fd_;
-    ::epoll_ctl(epoll_fd_, EPOLL_CTL_ADD, wake_fd_, &event);
+    event.data.fd = wake_.get();
+    ::epoll_ctl(epoll_.get(), EPOLL_CTL_ADD, wake_.get(), &event);
 }
 
 ConnectionReactor::~ConnectionReactor() {
     waiting_.clear();
     returned_.clear();
-    if (listen_fd_ >= 0) ::close(listen_fd_);
-    if (wake_fd_ >= 0) ::close(wake_fd_);
-    if (epoll_fd_ >= 0) ::close(epoll_fd_);
 }
 
 int ConnectionReactor::bind(int port) {
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (fd < 0) return -1;
+    FileDescriptor socket(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+    if (!socket.is_open()) return -1;
+    int fd = socket.get();
     int on = 1;
     ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
     sockaddr_in address{};
@@ -57,15 +55,13 @@ int ConnectionReactor::bind(int port) {
     socklen_t length = sizeof address;
     if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
         ::listen(fd, SOMAXCONN) != 0 ||
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        ::close(fd);
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
         return -1;
-    }
-    listen_fd_ = fd;
+    listen_ = std::move(socket);
     epoll_event event{};
     event.events = EPOLLIN;
-    event.data.fd = listen_fd_;
-    ::epoll_ctl(epoll_fd_, EPOLL_CTL_ADD, listen_fd_, &event);
+    event.data.fd = listen_.get();
+    ::epoll_ctl(epoll_.get(), EPOLL_CTL_ADD, listen_.get(), &event);
     return ntohs(address.sin_port);
 }
 
@@ -76,7 +72,7 @@ void ConnectionReactor::stop() {
 
 void ConnectionReactor::wake() {
     uint64_t one = 1;
-    [[maybe_unused]] ssize_t ignored = ::write(wake_fd_, &one, sizeof one);
+    [[maybe_unused]] ssize_t ignored = ::write(wake_.get(), &one, sizeof one);
 }
 
 void ConnectionReactor::give_back(std::unique_ptr<Connection> connection) {
@@ -89,20 +85,20 @@ void ConnectionReactor::give_back(std::unique_ptr<Connection> connection) {
 }
 
 bool ConnectionReactor::run(const Ready& ready) {
-    if (listen_fd_ < 0 || epoll_fd_ < 0 || wake_fd_ < 0) return false;
+    if (!listen_.is_open() || !epoll_.is_open() || !wake_.is_open()) return false;
     constexpr int MAX_EVENTS = 256;
     epoll_event events[MAX_EVENTS];
     auto next_sweep = Clock::now();
     while (!stopping_) {
-        int count = ::epoll_wait(epoll_fd_, events, MAX_EVENTS, TICK_MS);
+        int count = ::epoll_wait(epoll_.get(), events, MAX_EVENTS, TICK_MS);
         if (count < 0 && errno != EINTR) return false;
         for (int i = 0; i < count && !stopping_; ++i) {
             int fd = events[i].data.fd;
-            if (fd == listen_fd_) {
+            if (fd == listen_.get()) {
                 accept_all();
-            } else if (fd == wake_fd_) {
+            } else if (fd == wake_.get()) {
                 uint64_t drained;
-                while (::read(wake_fd_, &drained, sizeof drained) > 0) {
+                while (::read(wake_.get(), &drained, sizeof drained) > 0) {
                 }
                 take_returned(ready);
             } else {
@@ -117,8 +113,8 @@ bool ConnectionReactor::run(const Ready& ready) {
         if (accept_paused_ && now >= accept_paused_until_) {
             epoll_event event{};
             event.events = EPOLLIN;
-            event.data.fd = listen_fd_;
-            ::epoll_ctl(epoll_fd_, EPOLL_CTL_MOD, listen_fd_, &event);
+            event.data.fd = listen_.get();
+            ::epoll_ctl(epoll_.get(), EPOLL_CTL_MOD, listen_.get(), &event);
             accept_paused_ = false;
         }
     }
@@ -130,15 +126,15 @@ bool ConnectionReactor::run(const Ready& ready) {
 
 void ConnectionReactor::accept_all() {
     for (;;) {
-        int fd = ::accept4(listen_fd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        int fd = ::accept4(listen_.get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0) {
             if (errno == EINTR || errno == ECONNABORTED) continue;
             if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
                 // No descriptor for another connection: the waiting ones stay
                 // in the listen queue until some have closed.
                 epoll_event event{};
-                event.data.fd = listen_fd_;
-                ::epoll_ctl(epoll_fd_, EPOLL_CTL_MOD, listen_fd_, &event);
+                event.data.fd = listen_.get();
+                ::epoll_ctl(epoll_.get(), EPOLL_CTL_MOD, listen_.get(), &event);
                 accept_paused_ = true;
                 accept_paused_until_ = Clock::now() + std::chrono::milliseconds(TICK_MS);
             }
@@ -154,9 +150,9 @@ void ConnectionReactor::watch(std::unique_ptr<Connection> connection) {
     connection->deadline = Clock::now() + limits_.head_time;
     epoll_event event{};
     event.events = EPOLLIN | EPOLLRDHUP;
-    event.data.fd = connection->fd;
-    if (::epoll_ctl(epoll_fd_, EPOLL_CTL_ADD, connection->fd, &event) != 0) return;  // closed
-    int fd = connection->fd;
+    event.data.fd = connection->fd();
+    if (::epoll_ctl(epoll_.get(), EPOLL_CTL_ADD, connection->fd(), &event) != 0) return;  // closed
+    int fd = connection->fd();
     waiting_[fd] = std::move(connection);
 }
 
@@ -172,7 +168,7 @@ void ConnectionReactor::read_head(int fd, const Ready& ready) {
         ssize_t got = ::recv(fd, connection.input.data() + had, READ_CHUNK, 0);
         connection.input.resize(had + (got > 0 ? static_cast<size_t>(got) : 0));
         if (got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
-            ::epoll_ctl(epoll_fd_, EPOLL_CTL_DEL, fd, nullptr);
+            ::epoll_ctl(epoll_.get(), EPOLL_CTL_DEL, fd, nullptr);
             waiting_.erase(found);  // the peer has gone: close
             return;
         }
@@ -188,7 +184,7 @@ void ConnectionReactor::read_head(int fd, const Ready& ready) {
         if (got < 0) break;  // nothing more for now
     }
     if (!whole) return;
-    ::epoll_ctl(epoll_fd_, EPOLL_CTL_DEL, fd, nullptr);
+    ::epoll_ctl(epoll_.get(), EPOLL_CTL_DEL, fd, nullptr);
     std::unique_ptr<Connection> taken = std::move(found->second);
     waiting_.erase(found);
     ready(std::move(taken));
@@ -213,7 +209,7 @@ void ConnectionReactor::drop_expired() {
     auto now = Clock::now();
     for (auto it = waiting_.begin(); it != waiting_.end();) {
         if (it->second->deadline <= now) {
-            ::epoll_ctl(epoll_fd_, EPOLL_CTL_DEL, it->first, nullptr);
+            ::epoll_ctl(epoll_.get(), EPOLL_CTL_DEL, it->first, nullptr);
             it = waiting_.erase(it);
         } else {
             ++it;

@@ -38,7 +38,7 @@ public:
     // Binds 127.0.0.1:port (0 lets the system pick) and listens; returns the
     // port, or -1.
     int bind(int port);
-    int listen_fd() const { return listen_fd_; }
+    int listen_fd() const { return listen_.get(); }
     // Watches the socket until stop(); false when it was never bound.
     bool run(const Ready& ready);
     // Ends run() soon; callable from any thread.
@@ -55,9 +55,9 @@ private:
     void wake();
 
     ReactorLimits limits_;
-    int listen_fd_ = -1;
-    int epoll_fd_ = -1;
-    int wake_fd_ = -1;
+    FileDescriptor listen_;
+    FileDescriptor epoll_;
+    FileDescriptor wake_;
     std::atomic<bool> stopping_{false};
     std::chrono::steady_clock::time_point accept_paused_until_{};
     bool accept_paused_ = false;

@@ -61,11 +61,11 @@ bool request_may_be_unread(int status) {
 bool ConnectionStream::is_readable() const {
     if (!connection_.unread().empty()) return true;
     if (connection_.input_closed) return false;
-    return wait_for(connection_.fd, POLLIN, timeouts_.read);
+    return wait_for(connection_.fd(), POLLIN, timeouts_.read);
 }
 
 bool ConnectionStream::is_writable() const {
-    return !failed_ && wait_for(connection_.fd, POLLOUT, timeouts_.write);
+    return !failed_ && wait_for(connection_.fd(), POLLOUT, timeouts_.write);
 }
 
 ssize_t ConnectionStream::read(char* ptr, size_t size) {
@@ -85,10 +85,10 @@ ssize_t ConnectionStream::read(char* ptr, size_t size) {
         }
         ssize_t got;
         for (;;) {
-            got = ::recv(connection_.fd, target, room, 0);
+            got = ::recv(connection_.fd(), target, room, 0);
             if (got >= 0) break;
             if (errno == EINTR) continue;
-            if ((errno == EAGAIN || errno == EWOULDBLOCK) && wait_for(connection_.fd, POLLIN, timeouts_.read))
+            if ((errno == EAGAIN || errno == EWOULDBLOCK) && wait_for(connection_.fd(), POLLIN, timeouts_.read))
                 continue;
             connection_.input.clear();
             return -1;
@@ -146,10 +146,10 @@ bool ConnectionStream::send_all(std::string_view first, std::string_view second)
         msghdr message{};
         message.msg_iov = part;
         message.msg_iovlen = static_cast<size_t>(count);
-        ssize_t sent = ::sendmsg(connection_.fd, &message, MSG_NOSIGNAL);
+        ssize_t sent = ::sendmsg(connection_.fd(), &message, MSG_NOSIGNAL);
         if (sent < 0) {
             if (errno == EINTR) continue;
-            if ((errno == EAGAIN || errno == EWOULDBLOCK) && wait_for(connection_.fd, POLLOUT, timeouts_.write))
+            if ((errno == EAGAIN || errno == EWOULDBLOCK) && wait_for(connection_.fd(), POLLOUT, timeouts_.write))
                 continue;
             failed_ = true;
             return false;
@@ -171,14 +171,14 @@ bool ConnectionStream::send_all(std::string_view first, std::string_view second)
 void ConnectionStream::get_remote_ip_and_port(std::string& ip, int& port) const {
     sockaddr_storage address{};
     socklen_t length = sizeof address;
-    if (::getpeername(connection_.fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+    if (::getpeername(connection_.fd(), reinterpret_cast<sockaddr*>(&address), &length) == 0)
         address_of(address, ip, port);
 }
 
 void ConnectionStream::get_local_ip_and_port(std::string& ip, int& port) const {
     sockaddr_storage address{};
     socklen_t length = sizeof address;
-    if (::getsockname(connection_.fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+    if (::getsockname(connection_.fd(), reinterpret_cast<sockaddr*>(&address), &length) == 0)
         address_of(address, ip, port);
 }
 

@@ -1,7 +1,5 @@
 #include "app/http/service.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 
 #include "app/http/access_token.h"
@@ -10,6 +8,7 @@
 #include "app/http/http_error.h"
 #include "app/http/json_answer.h"
 #include "app/http/request_guard.h"
+#include "app/platform/files.h"
 #include "app/records/validation.h"
 
 namespace orindel {
@@ -102,8 +101,7 @@ Service::~Service() {
 }
 
 void Service::mount_static(const std::string& folder) {
-    struct stat info {};
-    if (::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+    if (!files::is_folder(folder))
         throw StartupFailure("the UI folder " + folder + " does not exist");
     static_ = StaticFolder(folder);
 }

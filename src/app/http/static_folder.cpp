@@ -1,7 +1,5 @@
 #include "app/http/static_folder.h"
 
-#include <sys/stat.h>
-
 #include <system_error>
 
 #include "app/http/http_error.h"
@@ -49,11 +47,11 @@ void StaticFolder::serve(std::string_view relative, const httplib::Request& req,
     std::string target = resolve_existing_links(root + "/" + std::string(relative));
     if (!is_inside(root, target)) throw HttpError(404, "Not Found");
 
-    struct stat info {};
-    if (::stat(target.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) throw HttpError(404, "Not Found");
+    std::optional<files::FileStamp> stamp = files::regular_file_stamp(target);
+    if (!stamp) throw HttpError(404, "Not Found");
 
-    std::string tag = "\"" + std::to_string(info.st_mtim.tv_sec) + "-" +
-                      std::to_string(info.st_mtim.tv_nsec) + "-" + std::to_string(info.st_size) + "\"";
+    std::string tag = "\"" + std::to_string(stamp->modified.tv_sec) + "-" +
+                      std::to_string(stamp->modified.tv_nsec) + "-" + std::to_string(stamp->size) + "\"";
     set_page_security_headers(res);
     res.set_header("ETag", tag);
     res.set_header("Cache-Control", "no-cache");

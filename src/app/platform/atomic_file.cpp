@@ -47,8 +47,7 @@ std::string temporary_name_for(const std::string& path) {
 
 // The regular file a link at `path` leads to, or `path` itself.
 std::string file_behind(const std::string& path) {
-    struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
+    if (!is_link(path)) return path;
     char resolved[PATH_MAX];
     if (::realpath(path.c_str(), resolved) == nullptr) throw_file_error(errno, "cannot follow the link", path);
     return resolved;

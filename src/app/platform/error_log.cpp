@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <system_error>
 
+#include "app/platform/file_descriptor.h"
 #include "app/platform/local_time.h"
 #include "app/platform/system_name.h"
 
@@ -92,14 +93,12 @@ bool ErrorLog::open_file() {
     // The first entry empties whatever survived the deletion at start;
     // after a failed open the entry is lost and the next one tries again.
     int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (opened_once_ ? O_APPEND : O_TRUNC);
-    int fd = ::open(path_.c_str(), flags, 0600);
-    if (fd < 0) return false;
-    ::fchmod(fd, 0600);
-    file_ = ::fdopen(fd, opened_once_ ? "ab" : "wb");
-    if (!file_) {
-        ::close(fd);
-        return false;
-    }
+    FileDescriptor fd(::open(path_.c_str(), flags, 0600));
+    if (!fd.is_open()) return false;
+    ::fchmod(fd.get(), 0600);
+    file_ = ::fdopen(fd.get(), opened_once_ ? "ab" : "wb");
+    if (!file_) return false;
+    fd.release();  // the stream closes it now
     if (!opened_once_) written_ = 0;
     opened_once_ = true;
     return true;

@@ -15,6 +15,13 @@ int write_all(int fd, std::string_view bytes, off_t offset) {
     return 0;
 }
 
+ssize_t read_at(int fd, char* buffer, size_t size, off_t offset) {
+    for (;;) {
+        ssize_t got = ::pread(fd, buffer, size, offset);
+        if (got >= 0 || errno != EINTR) return got;
+    }
+}
+
 int read_all(int fd, std::string& out) {
     char buffer[64 * 1024];
     for (;;) {

@@ -50,6 +50,10 @@ private:
 // Returns 0 or the errno of the failed write.
 int write_all(int fd, std::string_view bytes, off_t offset);
 
+// Reads up to `size` bytes at `offset` (retrying EINTR). Returns the count
+// read, 0 at the end of the file, or -1 with errno set.
+ssize_t read_at(int fd, char* buffer, size_t size, off_t offset);
+
 // Appends everything left to read to `out`. Returns 0 or the errno of the
 // failed read.
 int read_all(int fd, std::string& out);

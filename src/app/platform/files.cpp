@@ -43,13 +43,51 @@ bool is_regular_file(const std::string& path) {
     return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
-std::string read_file_bytes(const std::string& path) {
-    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!file.is_open()) throw_file_error(errno, "cannot open", path);
-    std::string bytes;
+EntryKind kind_of(const std::string& path) {
     struct stat info {};
-    if (::fstat(file.get(), &info) == 0 && info.st_size > 0) bytes.reserve(static_cast<size_t>(info.st_size));
-    if (int error = read_all(file.get(), bytes)) throw_file_error(error, "cannot read", path);
+    if (::stat(path.c_str(), &info) != 0) return EntryKind::Missing;
+    if (S_ISDIR(info.st_mode)) return EntryKind::Folder;
+    if (S_ISREG(info.st_mode)) return EntryKind::RegularFile;
+    return EntryKind::Other;
+}
+
+std::optional<std::string> link_target(const std::string& path) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return std::nullopt;
+    // st_size is the length of the link's text, except on a few file systems
+    // that answer 0; one byte more shows whether the text was cut short.
+    std::string target(static_cast<size_t>(info.st_size > 0 ? info.st_size : 256) + 1, '\0');
+    for (;;) {
+        ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
+        if (length < 0) return std::nullopt;
+        if (static_cast<size_t>(length) < target.size()) {
+            target.resize(static_cast<size_t>(length));
+            return target;
+        }
+        target.resize(target.size() * 2);
+    }
+}
+
+std::optional<FileStamp> regular_file_stamp(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+    return FileStamp{info.st_size, info.st_mtim};
+}
+
+OpenedFile open_for_reading(const std::string& path) {
+    OpenedFile opened{FileDescriptor(::open(path.c_str(), O_RDONLY | O_CLOEXEC)), 0};
+    if (!opened.descriptor.is_open()) throw_file_error(errno, "cannot open", path);
+    struct stat info {};
+    if (::fstat(opened.descriptor.get(), &info) != 0) throw_file_error(errno, "cannot read", path);
+    opened.size = info.st_size;
+    return opened;
+}
+
+std::string read_file_bytes(const std::string& path) {
+    OpenedFile file = open_for_reading(path);
+    std::string bytes;
+    if (file.size > 0) bytes.reserve(static_cast<size_t>(file.size));
+    if (int error = read_all(file.descriptor.get(), bytes)) throw_file_error(error, "cannot read", path);
     return bytes;
 }
 
@@ -71,6 +109,18 @@ void rename_no_replace(const std::string& from, const std::string& to) {
         error = errno;
     }
     throw_file_error(error, "cannot rename '" + from + "' to", to);
+}
+
+void create_folders(const std::string& path) {
+    std::error_code error;
+    std::filesystem::create_directories(path, error);
+    if (error) throw std::system_error(error, "cannot create the folder '" + path + "'");
+}
+
+void create_new_folder(const std::string& path) {
+    std::string::size_type slash = path.find_last_of('/');
+    if (slash != std::string::npos && slash > 0) create_folders(path.substr(0, slash));
+    if (::mkdir(path.c_str(), 0777) != 0) throw_file_error(errno, "cannot create the folder", path);
 }
 
 void create_empty_file(const std::string& path) {

@@ -27,6 +27,7 @@
 #include <utility>
 
 #include "app/platform/file_descriptor.h"
+#include "app/platform/files.h"
 #include "app/platform/process.h"
 
 extern char** environ;
@@ -99,8 +100,7 @@ std::string find_program(const ProcessSpec& spec, const std::vector<std::string>
         std::string candidate = (folder.empty() ? "." : folder) + "/" + name;
         std::string checked = candidate;
         if (candidate[0] != '/' && !spec.working_dir.empty()) checked = spec.working_dir + "/" + candidate;
-        struct stat info {};
-        if (::stat(checked.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+        if (!files::is_regular_file(checked)) continue;
         if (::access(checked.c_str(), X_OK) == 0) return candidate;
         failure = EACCES;
     }

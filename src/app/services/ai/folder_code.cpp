@@ -29,12 +29,10 @@ std::string code_unit(std::string_view file_name, std::string_view text) {
 
 std::string get_folder_code_summary(const std::string& target_dir) {
     std::string code;
-    std::error_code ignored;
-    if (!fs::exists(target_dir, ignored)) return code;
+    if (!files::exists_following_links(target_dir)) return code;
     for (const fs::directory_entry& entry : fs::directory_iterator(target_dir)) {
         const std::string name = entry.path().filename().string();
-        std::error_code kind_error;
-        if (!entry.is_regular_file(kind_error) || !is_source_file_name(name)) continue;  // links are followed
+        if (!files::is_regular_file(entry.path().string()) || !is_source_file_name(name)) continue;  // links are followed
         try {
             code += code_unit(name, files::read_text_strictly(entry.path().string()));
         } catch (const std::exception&) {
