@@ -7,6 +7,7 @@
 
 #include "support/server_process.h"
 #include "support/temp_dir.h"
+#include "support/workspace_server.h"
 
 namespace orindel {
 namespace {
@@ -21,28 +22,23 @@ const std::string REFUSAL = "アクセストークンがないか、正しくあ
 
 class AccessTokenApi : public ::testing::Test {
 protected:
-    void SetUp() override {
-        fs::create_directories(dir / "tool");
-        server = std::make_unique<ServerProcess>(ServerOptions{.working_dir = dir / "tool"});
-    }
-
     // A client that sends no token of its own.
     httplib::Client bare() const {
-        httplib::Client client("127.0.0.1", server->port());
+        httplib::Client client("127.0.0.1", ws.server().port());
         client.set_read_timeout(std::chrono::seconds(30));
         return client;
     }
 
     std::string wrong_token() const {
-        std::string wrong = server->token();
+        std::string wrong = ws.server().token();
         wrong.back() = wrong.back() == 'A' ? 'B' : 'A';
         return wrong;
     }
 
     std::string cookie_name(int port) const { return "orindel_token_" + std::to_string(port); }
 
-    TempDir dir;
-    std::unique_ptr<ServerProcess> server;
+    test::WorkspaceServer ws;
+    const fs::path dir = ws.base();
 };
 
 TEST_F(AccessTokenApi, EveryKindOfPathIsRefusedWithoutTheToken) {
@@ -53,9 +49,9 @@ TEST_F(AccessTokenApi, EveryKindOfPathIsRefusedWithoutTheToken) {
     } ways[] = {
         {"no token", {}},
         {"wrong token in the header", {{"Authorization", "Bearer " + wrong_token()}}},
-        {"wrong token in the cookie", {{"Cookie", cookie_name(server->port()) + "=" + wrong_token()}}},
-        {"cookie of another port", {{"Cookie", cookie_name(server->port() + 1) + "=" + server->token()}}},
-        {"token without its scheme", {{"Authorization", server->token()}}},
+        {"wrong token in the cookie", {{"Cookie", cookie_name(ws.server().port()) + "=" + wrong_token()}}},
+        {"cookie of another port", {{"Cookie", cookie_name(ws.server().port() + 1) + "=" + ws.server().token()}}},
+        {"token without its scheme", {{"Authorization", ws.server().token()}}},
     };
     for (const Case& way : ways) {
         SCOPED_TRACE(way.name);
@@ -72,29 +68,29 @@ TEST_F(AccessTokenApi, EveryKindOfPathIsRefusedWithoutTheToken) {
         EXPECT_EQ(save->status, 403);
         EXPECT_FALSE(fs::exists(dir / "made.txt"));
     }
-    EXPECT_NE(server->error_log().find("API Error [403] on POST /api/save - Detail: " + REFUSAL), std::string::npos)
-        << server->error_log();
+    EXPECT_NE(ws.server().error_log().find("API Error [403] on POST /api/save - Detail: " + REFUSAL), std::string::npos)
+        << ws.server().error_log();
 }
 
 TEST_F(AccessTokenApi, TheTokenInTheHeaderOrTheCookieLetsRequestsIn) {
     auto client = bare();
-    auto by_header = client.Get("/api/init_state", {{"Authorization", "Bearer " + server->token()}});
+    auto by_header = client.Get("/api/init_state", {{"Authorization", "Bearer " + ws.server().token()}});
     ASSERT_TRUE(by_header);
     EXPECT_EQ(by_header->status, 200);
     auto by_cookie = client.Get("/api/init_state",
-                                {{"Cookie", "other=1; " + cookie_name(server->port()) + "=" + server->token()}});
+                                {{"Cookie", "other=1; " + cookie_name(ws.server().port()) + "=" + ws.server().token()}});
     ASSERT_TRUE(by_cookie);
     EXPECT_EQ(by_cookie->status, 200);
-    EXPECT_FALSE(server->error_log_exists());
+    EXPECT_FALSE(ws.server().error_log_exists());
 }
 
 TEST_F(AccessTokenApi, TheStartAddressSetsTheCookieAndDropsTheToken) {
     struct Case {
         std::string target, location;
     } cases[] = {
-        {"/?token=" + server->token(), "/"},
+        {"/?token=" + ws.server().token(), "/"},
         // httplib's client shows the Location decoded.
-        {"/static/grep.html?keyword=a%20b&token=" + server->token() + "&x=1", "/static/grep.html?keyword=a b&x=1"},
+        {"/static/grep.html?keyword=a%20b&token=" + ws.server().token() + "&x=1", "/static/grep.html?keyword=a b&x=1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.target);
@@ -103,7 +99,7 @@ TEST_F(AccessTokenApi, TheStartAddressSetsTheCookieAndDropsTheToken) {
         EXPECT_EQ(res->status, 303);
         EXPECT_EQ(res->get_header_value("Location"), c.location);
         EXPECT_EQ(res->get_header_value("Set-Cookie"),
-                  cookie_name(server->port()) + "=" + server->token() + "; HttpOnly; SameSite=Strict; Path=/");
+                  cookie_name(ws.server().port()) + "=" + ws.server().token() + "; HttpOnly; SameSite=Strict; Path=/");
     }
     auto wrong = bare().Get("/?token=" + wrong_token());
     ASSERT_TRUE(wrong);
@@ -115,20 +111,20 @@ TEST_F(AccessTokenApi, NoLogLineHoldsTheTokenOrAWrongOne) {
     auto client = bare();
     const std::string wrong = wrong_token();
     client.Get("/?token=" + wrong);
-    client.Get("/api/init_state?token=" + server->token());
+    client.Get("/api/init_state?token=" + ws.server().token());
     client.Get("/api/init_state", {{"Authorization", "Bearer " + wrong}});
-    client.Get("/api/no-such-route", {{"Cookie", cookie_name(server->port()) + "=" + wrong}});
-    client.Get("/static/none?token=" + server->token());
-    std::string log = server->error_log();
+    client.Get("/api/no-such-route", {{"Cookie", cookie_name(ws.server().port()) + "=" + wrong}});
+    client.Get("/static/none?token=" + ws.server().token());
+    std::string log = ws.server().error_log();
     EXPECT_NE(log.find("API Error [403]"), std::string::npos) << log;
-    EXPECT_EQ(log.find(server->token()), std::string::npos) << log;
+    EXPECT_EQ(log.find(ws.server().token()), std::string::npos) << log;
     EXPECT_EQ(log.find(wrong), std::string::npos) << log;
 }
 
 TEST_F(AccessTokenApi, EachStartMakesANewToken) {
     fs::create_directories(dir / "second");
     ServerProcess second(ServerOptions{.working_dir = dir / "second"});
-    EXPECT_NE(second.token(), server->token());
+    EXPECT_NE(second.token(), ws.server().token());
     auto res = bare().Get("/api/init_state", {{"Authorization", "Bearer " + second.token()}});
     ASSERT_TRUE(res);
     EXPECT_EQ(res->status, 403);

@@ -16,6 +16,7 @@
 #include "support/raw_client.h"
 #include "support/server_process.h"
 #include "support/temp_dir.h"
+#include "support/workspace_server.h"
 
 namespace orindel {
 namespace {
@@ -134,9 +135,8 @@ TEST_F(ConnectionTest, HeadsThatNeverEndAndSilentConnectionsAreClosed) {
 // answered at once while 100 clients send their heads a byte a second and
 // 1,000 connections say nothing.
 TEST(ConnectionLoad, SlowAndIdleClientsDoNotDelayOtherRequests) {
-    TempDir dir;
-    std::filesystem::create_directories(dir / "tool");
-    test::ServerProcess server({.working_dir = dir / "tool"});
+    test::WorkspaceServer ws;
+    const test::ServerProcess& server = ws.server();
     std::vector<std::unique_ptr<RawClient>> idle, slow;
     for (int i = 0; i < 1000; ++i) idle.push_back(std::make_unique<RawClient>(server.port()));
     for (int i = 0; i < 100; ++i) slow.push_back(std::make_unique<RawClient>(server.port()));

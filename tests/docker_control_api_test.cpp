@@ -1,6 +1,5 @@
 // The Docker probes and the Docker Desktop start over loopback HTTP, with a
-// stand-in "docker" first on PATH that records how it was run and behaves as
-// its folder says: the exit code in "exit_code", a pause in "sleep".
+// recording stand-in "docker" first on PATH that pauses and exits as told.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -20,54 +19,32 @@ namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::ordered_json;
-using test::read_file;
-using test::TempDir;
 using test::write_file;
-
-const char* const STAND_IN =
-    "#!/bin/sh\n"
-    "here=$(dirname \"$0\")\n"
-    "echo $$ > \"$here/$(basename \"$0\").pid\"\n"
-    "printf '%s\\n' \"$(basename \"$0\") $*\" >> \"$here/calls\"\n"
-    "if [ -f \"$here/sleep\" ]; then sleep \"$(cat \"$here/sleep\")\"; fi\n"
-    "exit \"$(cat \"$here/exit_code\" 2>/dev/null || echo 0)\"\n";
 
 const std::string SWITCH_OFF = "この操作は設定で許可されていません（ALLOW_DOCKER_INTEGRATION）。";
 
 class DockerControl : public ::testing::Test {
 protected:
-    TempDir root;
-    fs::path tool = root / "tool";
-    fs::path bin = root / "bin";
-    std::unique_ptr<test::ServerProcess> server;
+    std::optional<test::RecordingPrograms> programs;
+    std::optional<test::WorkspaceServer> ws;
 
-    // `settings`: the text of config.ini, or nothing for no file. Without
-    // stand-ins PATH holds nothing else, so no docker of the machine is found.
+    // A fresh program folder and stand-ins. `settings`: the text of
+    // config.ini, or nothing for no file. Without stand-ins PATH holds nothing
+    // else, so no docker of the machine is found.
     void start(std::optional<std::string> settings, std::vector<std::string> stand_ins = {"docker"}) {
-        fs::create_directories(tool);
-        fs::create_directories(bin);
-        if (settings) write_file(tool / "config.ini", *settings);
-        for (const std::string& name : stand_ins) {
-            write_file(bin / name, STAND_IN);
-            fs::permissions(bin / name, fs::perms::owner_all);
-        }
-        test::ServerOptions options{.working_dir = tool, .path_prepend = {bin.string()}};
-        if (stand_ins.empty()) options = {.working_dir = tool, .environment = {{"PATH", bin.string()}}};
-        server = std::make_unique<test::ServerProcess>(options);
+        ws.reset();
+        programs.emplace(stand_ins);
+        test::ServerOptions options{.path_prepend = {programs->bin()}};
+        if (stand_ins.empty()) options = {.environment = {{"PATH", programs->bin()}}};
+        ws.emplace(options, test::ServerStart::OnFirstUse);
+        if (settings) write_file(ws->tool() / "config.ini", *settings);
+        ws->server();
     }
 
-    void behave(int exit_code, int sleep_seconds = 0) {
-        write_file(bin / "exit_code", std::to_string(exit_code));
-        if (sleep_seconds > 0) write_file(bin / "sleep", std::to_string(sleep_seconds));
-        else fs::remove(bin / "sleep");
-    }
-
+    test::ServerProcess& server() { return ws->server(); }
+    void behave(int exit_code, int sleep_seconds = 0) { programs->behave(exit_code, sleep_seconds); }
     // The stand-ins' runs since the last call, one line each.
-    std::string take_calls() {
-        std::string calls = read_file(bin / "calls");
-        fs::remove(bin / "calls");
-        return calls;
-    }
+    std::string take_calls() { return programs->take_calls(); }
 };
 
 TEST_F(DockerControl, ProbesAnswerByTheExitCodeAlone) {
@@ -85,34 +62,36 @@ TEST_F(DockerControl, ProbesAnswerByTheExitCodeAlone) {
     for (const Case& c : cases) {
         SCOPED_TRACE("exit " + std::to_string(c.exit_code) + ", sleep " + std::to_string(c.sleep_seconds));
         behave(c.exit_code, c.sleep_seconds);
-        test::JsonAnswer status = test::get_json(*server, "/api/docker/status");
+        test::JsonAnswer status = test::get_json(server(), "/api/docker/status");
         EXPECT_EQ(status.status, 200);
         EXPECT_EQ(status.body, (ordered_json{{"installed", c.expected}}));
-        test::JsonAnswer daemon = test::get_json(*server, "/api/docker/check-daemon");
+        test::JsonAnswer daemon = test::get_json(server(), "/api/docker/check-daemon");
         EXPECT_EQ(daemon.status, 200);
         EXPECT_EQ(daemon.body, (ordered_json{{"running", c.expected}}));
         EXPECT_EQ(take_calls(), "docker --version\ndocker info\n");
     }
-    EXPECT_FALSE(server->error_log_exists());
+    EXPECT_FALSE(server().error_log_exists());
 }
 
 TEST_F(DockerControl, AnEngineProbeThatHangsIsKilledAndCountsAsNotRunning) {
     start(std::nullopt);
     behave(0, 60);
-    test::JsonAnswer daemon = test::get_json(*server, "/api/docker/check-daemon");
+    test::JsonAnswer daemon = test::get_json(server(), "/api/docker/check-daemon");
     EXPECT_EQ(daemon.status, 200);
     EXPECT_EQ(daemon.body, (ordered_json{{"running", false}}));
     // The answer came before the stand-in's pause ended, and the stand-in is gone.
-    pid_t pid = std::stoi(read_file(bin / "docker.pid"));
+    std::vector<test::RecordedStart> runs = programs->all();
+    ASSERT_EQ(runs.size(), 1u);
+    pid_t pid = runs[0].pid;
     EXPECT_EQ(::kill(pid, 0), -1);
     EXPECT_EQ(errno, ESRCH);
 }
 
 TEST_F(DockerControl, WithoutDockerBothProbesAnswerFalse) {
     start(std::nullopt, {});
-    EXPECT_EQ(test::get_json(*server, "/api/docker/status").body, (ordered_json{{"installed", false}}));
-    EXPECT_EQ(test::get_json(*server, "/api/docker/check-daemon").body, (ordered_json{{"running", false}}));
-    EXPECT_FALSE(server->error_log_exists());
+    EXPECT_EQ(test::get_json(server(), "/api/docker/status").body, (ordered_json{{"installed", false}}));
+    EXPECT_EQ(test::get_json(server(), "/api/docker/check-daemon").body, (ordered_json{{"running", false}}));
+    EXPECT_FALSE(server().error_log_exists());
 }
 
 TEST_F(DockerControl, TheSwitchGuardsTheDesktopStartButNotTheProbesOrTheRegistry) {
@@ -127,21 +106,20 @@ TEST_F(DockerControl, TheSwitchGuardsTheDesktopStartButNotTheProbesOrTheRegistry
     };
     for (const Case& c : off) {
         SCOPED_TRACE(c.name);
-        fs::remove_all(tool);
         start(c.settings, {"docker", "open", "x-terminal-emulator"});
         behave(0);
-        EXPECT_TRUE(test::is_error(server->client().Post("/api/docker/launch"), 403, SWITCH_OFF));
-        EXPECT_EQ(test::get_json(*server, "/api/docker/status").body, (ordered_json{{"installed", true}}));
-        EXPECT_EQ(test::get_json(*server, "/api/docker/projects").status, 200);
+        EXPECT_TRUE(test::is_error(server().client().Post("/api/docker/launch"), 403, SWITCH_OFF));
+        EXPECT_EQ(test::get_json(server(), "/api/docker/status").body, (ordered_json{{"installed", true}}));
+        EXPECT_EQ(test::get_json(server(), "/api/docker/projects").status, 200);
         EXPECT_EQ(take_calls(), "docker --version\n");  // the probe only
-        EXPECT_NE(server->error_log().find("API Error [403] on POST /api/docker/launch - Detail: "),
+        EXPECT_NE(server().error_log().find("API Error [403] on POST /api/docker/launch - Detail: "),
                   std::string::npos);
     }
 }
 
 TEST_F(DockerControl, DesktopStartOnThisSystemIsRefusedWith400) {
     start("[GENERAL]\nallow_docker_integration = True\n", {"docker", "open", "cmd.exe"});
-    EXPECT_TRUE(test::is_error(server->client().Post("/api/docker/launch"), 400,
+    EXPECT_TRUE(test::is_error(server().client().Post("/api/docker/launch"), 400,
                                "Linux環境での自動起動には対応していません。"));
     EXPECT_EQ(take_calls(), "");
 }

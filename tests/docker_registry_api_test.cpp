@@ -12,6 +12,7 @@
 #include "support/api_calls.h"
 #include "support/server_process.h"
 #include "support/temp_dir.h"
+#include "support/workspace_server.h"
 
 namespace orindel {
 namespace {
@@ -19,7 +20,6 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::ordered_json;
 using test::read_file;
-using test::TempDir;
 using test::write_file;
 
 const std::string ADDED = "Dockerプロジェクトを登録しました。";
@@ -31,22 +31,16 @@ const std::string NOT_A_PROJECT_LIST =
 
 class DockerRegistry : public ::testing::Test {
 protected:
-    TempDir root;
-    fs::path tool = root / "tool";
+    test::WorkspaceServer ws;
+    fs::path tool = ws.tool();
     fs::path registry = tool / "docker_projects.json";
-    std::unique_ptr<test::ServerProcess> server;
 
-    void SetUp() override {
-        fs::create_directory(tool);
-        server = std::make_unique<test::ServerProcess>(test::ServerOptions{.working_dir = tool});
-    }
+    test::JsonAnswer list() { return test::get_json(ws.server(), "/api/docker/projects"); }
 
-    test::JsonAnswer list() { return test::get_json(*server, "/api/docker/projects"); }
-
-    test::JsonAnswer save(const ordered_json& body) { return test::post_json(*server, "/api/docker/projects", body); }
+    test::JsonAnswer save(const ordered_json& body) { return test::post_json(ws.server(), "/api/docker/projects", body); }
 
     test::JsonAnswer remove(const std::string& path) {
-        httplib::Client client = server->client();
+        httplib::Client client = ws.server().client();
         auto result = client.Delete(httplib::append_query_params("/api/docker/projects", {{"path", path}}));
         test::JsonAnswer answer;
         if (result) {
@@ -158,7 +152,7 @@ TEST_F(DockerRegistry, RequestsThatDoNotFitTheRecordsAre422AndChangeNothing) {
     no_name.erase("name");
     for (const ordered_json& body : {numeric_port, no_name}) EXPECT_EQ(save(body).status, 422) << body.dump();
 
-    httplib::Client client = server->client();
+    httplib::Client client = ws.server().client();
     auto result = client.Delete("/api/docker/projects");
     ASSERT_TRUE(result);
     EXPECT_EQ(result->status, 422);
@@ -200,10 +194,10 @@ TEST_F(DockerRegistry, UnreadableContentIsKeptAsideBeforeTheFirstWrite) {
         }
         ASSERT_EQ(kept.size(), 1u);
         EXPECT_EQ(read_file(kept[0]), c.bytes);
-        EXPECT_NE(server->error_log().find("[ERROR] 読み込めないファイルを置き換える前に退避しました: " +
+        EXPECT_NE(ws.server().error_log().find("[ERROR] 読み込めないファイルを置き換える前に退避しました: " +
                                            registry.string() + " -> " + kept[0].string() + "\n"),
                   std::string::npos)
-            << server->error_log();
+            << ws.server().error_log();
     }
 }
 
@@ -253,7 +247,7 @@ TEST_F(DockerRegistry, AWriteThatFailsIsAnsweredAsAnUnexpectedFailure) {
     EXPECT_EQ(answer.status, 500);
     EXPECT_TRUE(answer.body.value("detail", "").starts_with("サーバー内部エラー: ")) << answer.body.dump();
     EXPECT_TRUE(fs::is_directory(registry));
-    EXPECT_NE(server->error_log().find("Server Error on POST /api/docker/projects\n"), std::string::npos);
+    EXPECT_NE(ws.server().error_log().find("Server Error on POST /api/docker/projects\n"), std::string::npos);
 }
 
 TEST_F(DockerRegistry, SavesAtTheSameMomentAreAllKept) {

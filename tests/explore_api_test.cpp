@@ -204,7 +204,7 @@ TEST_F(ExploreApi, PathsAndParents) {
 
     // An empty path names the base folder, where the program's folder is hidden.
     ordered_json base = explore("");
-    EXPECT_EQ(base.at("current_path"), root().str());
+    EXPECT_EQ(base.at("current_path"), root().string());
     for (const auto& item : base.at("items")) EXPECT_NE(item.at("name"), "tool");
     // A relative path is taken under the base folder.
     fs::path dir = folder();

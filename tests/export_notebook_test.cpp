@@ -10,8 +10,8 @@
 #include "app/platform/replace_file.h"
 #include "app/services/export/notebook_export.h"
 #include "support/same_text.h"
-#include "support/server_process.h"
 #include "support/temp_dir.h"
+#include "support/workspace_server.h"
 
 namespace orindel {
 namespace {
@@ -19,7 +19,6 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 using test::read_file;
-using test::ServerOptions;
 using test::ServerProcess;
 using test::TempDir;
 using test::write_file;
@@ -31,16 +30,10 @@ const std::string HEAD_OF_PROJ =
 // whose Downloads folder the test makes (or not).
 class ExportNotebook : public ::testing::Test {
 protected:
-    void SetUp() override { fs::create_directories(root / "tool"); }
-
+    // Started at the first request, with the home folder chosen by then.
     ServerProcess& server() {
-        if (!server_) {
-            ServerOptions options;
-            options.working_dir = root / "tool";
-            options.environment = {{"HOME", home.string()}};
-            server_ = std::make_unique<ServerProcess>(options);
-        }
-        return *server_;
+        ws.options().environment = {{"HOME", home.string()}};
+        return ws.server();
     }
 
     httplib::Result post(const std::string& body) {
@@ -59,11 +52,10 @@ protected:
         return std::regex_replace(text, time_line, "\n- 出力日時: TIME\n\n", std::regex_constants::format_first_only);
     }
 
-    TempDir root;
-    fs::path proj = root / "proj";
-    fs::path home = root / "home";
+    test::WorkspaceServer ws{test::ServerStart::OnFirstUse};
+    fs::path proj = ws / "proj";
+    fs::path home = ws / "home";
     fs::path output = home / "Downloads" / "NotebookLM_Source_proj.md";
-    std::unique_ptr<ServerProcess> server_;
 };
 
 TEST_F(ExportNotebook, WritesTheExactText) {

@@ -3,32 +3,18 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
-#include "support/server_process.h"
-#include "support/temp_dir.h"
+#include "support/workspace_server.h"
 
 namespace orindel {
 namespace {
 
 using nlohmann::json;
-using test::ServerOptions;
-using test::ServerProcess;
-using test::TempDir;
 
 class FixApi : public testing::Test {
 protected:
-    FixApi() {
-        std::filesystem::create_directories(tmp_ / "tool");
-        ServerOptions options;
-        options.working_dir = tmp_ / "tool";
-        server_.emplace(options);
-    }
+    httplib::Result post(const std::string& body) { return ws.client().Post("/api/fix", body, "application/json"); }
 
-    httplib::Result post(const std::string& body) {
-        return server_->client().Post("/api/fix", body, "application/json");
-    }
-
-    TempDir tmp_;
-    std::optional<ServerProcess> server_;
+    test::WorkspaceServer ws;
 };
 
 TEST_F(FixApi, AnswersTheMergedText) {
@@ -56,7 +42,7 @@ TEST_F(FixApi, AnswersTheMergedText) {
     }
     auto res = post(cases[3].body.dump());
     EXPECT_NE(res->body.find("処理"), std::string::npos);  // non-ASCII is not escaped
-    EXPECT_FALSE(server_->error_log_exists());
+    EXPECT_FALSE(ws.error_log_exists());
 }
 
 TEST_F(FixApi, RefusesBodiesWithoutBothTexts) {
@@ -67,7 +53,7 @@ TEST_F(FixApi, RefusesBodiesWithoutBothTexts) {
         ASSERT_TRUE(res);
         EXPECT_EQ(res->status, 422) << body;
     }
-    EXPECT_FALSE(server_->error_log_exists());
+    EXPECT_FALSE(ws.error_log_exists());
 }
 
 }  // namespace

@@ -3,8 +3,8 @@
 #include <filesystem>
 
 #include "app/models.h"
-#include "support/server_process.h"
 #include "support/temp_dir.h"
+#include "support/workspace_server.h"
 
 namespace orindel {
 namespace {
@@ -12,8 +12,6 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::ordered_json;
 using test::read_file;
-using test::ServerOptions;
-using test::ServerProcess;
 using test::TempDir;
 using test::write_file;
 
@@ -122,37 +120,33 @@ TEST(LoadOrCreateModels, AFolderInThePlaceOrNoFolderAnswersTheBuiltInList) {
 }
 
 TEST(ModelListEndpoints, WriteTheFileOnceAndFollowEditsWithoutRestart) {
-    TempDir dir;
-    fs::create_directory(dir / "tool");
-    ServerOptions options;
-    options.working_dir = dir / "tool";
-    ServerProcess server(options);
-    auto client = server.client();
+    test::WorkspaceServer ws;
+    auto client = ws.client();
 
     auto gemini = client.Get("/api/gemini_models");
     ASSERT_TRUE(gemini);
     EXPECT_EQ(gemini->status, 200);
     EXPECT_EQ(ordered_json::parse(gemini->body), models_as_json(DEFAULT_GEMINI_MODELS));
-    EXPECT_EQ(read_file(dir / "tool/gemini_models.json"), GEMINI_FILE);
+    EXPECT_EQ(read_file(ws.tool() / "gemini_models.json"), GEMINI_FILE);
 
-    write_file(dir / "tool/openai_models.json", R"({"custom": ["m1", "m0"]})");
+    write_file(ws.tool() / "openai_models.json", R"({"custom": ["m1", "m0"]})");
     auto openai = client.Get("/api/openai_models");
     ASSERT_TRUE(openai);
     EXPECT_EQ(openai->status, 200);
     EXPECT_EQ(openai->body, R"({"custom":["m1","m0"]})");
 
-    write_file(dir / "tool/gemini_models.json", "[{\"value\": \"x\", \"label\": \"\u65e5\"}]");
+    write_file(ws.tool() / "gemini_models.json", "[{\"value\": \"x\", \"label\": \"\u65e5\"}]");
     gemini = client.Get("/api/gemini_models");
     ASSERT_TRUE(gemini);
     EXPECT_EQ(gemini->body, "[{\"value\":\"x\",\"label\":\"\u65e5\"}]");
 
-    write_file(dir / "tool/gemini_models.json", "[oops");
+    write_file(ws.tool() / "gemini_models.json", "[oops");
     gemini = client.Get("/api/gemini_models");
     ASSERT_TRUE(gemini);
     EXPECT_EQ(gemini->status, 200);
     EXPECT_EQ(ordered_json::parse(gemini->body), models_as_json(DEFAULT_GEMINI_MODELS));
-    EXPECT_EQ(read_file(dir / "tool/gemini_models.json"), "[oops");
-    EXPECT_FALSE(server.error_log_exists());  // the warnings stay below the log's threshold
+    EXPECT_EQ(read_file(ws.tool() / "gemini_models.json"), "[oops");
+    EXPECT_FALSE(ws.error_log_exists());  // the warnings stay below the log's threshold
 }
 
 }  // namespace

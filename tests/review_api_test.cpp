@@ -17,6 +17,7 @@
 #include "support/raw_listener.h"
 #include "support/server_process.h"
 #include "support/temp_dir.h"
+#include "support/workspace_server.h"
 
 namespace orindel {
 namespace {
@@ -56,23 +57,24 @@ std::string openai_settings(const std::string& base_url, const std::string& key 
 // The program's folder "tool" in a fresh folder, with projects beside it.
 class ReviewApi : public ::testing::Test {
 protected:
+    // A fresh start with these settings.
     void start(const std::string& settings) {
-        fs::create_directories(root / "tool");
-        write_file(root / "tool/config.ini", settings);
-        server = std::make_unique<test::ServerProcess>(test::ServerOptions{.working_dir = root / "tool"});
+        ws.stop();
+        write_file(ws.tool() / "config.ini", settings);
+        ws.server();
     }
 
     httplib::Result review(const std::string& target_path, const std::string& doc_type = "") {
         json body = {{"target_path", target_path}};
         if (!doc_type.empty()) body["doc_type"] = doc_type;
-        auto client = server->client();
+        auto client = ws.server().client();
         return test::post_json(client, "/api/review", body);
     }
 
-    std::string log() const { return server->error_log(); }
+    std::string log() const { return ws.error_log(); }
 
-    test::TempDir root;
-    std::unique_ptr<test::ServerProcess> server;
+    test::WorkspaceServer ws{test::ServerStart::OnFirstUse};
+    const fs::path root = ws.base();
 };
 
 // The prompt that reached the stand-in.
@@ -197,7 +199,7 @@ TEST_F(ReviewApi, AFolderGivesTheUnitsOfItsOwnReadableSourceFiles) {
     std::sort(units.begin(), units.end());
     std::sort(expected_units.begin(), expected_units.end());
     EXPECT_EQ(units, expected_units);
-    EXPECT_FALSE(server->error_log_exists());  // the unreadable file is left out silently
+    EXPECT_FALSE(ws.server().error_log_exists());  // the unreadable file is left out silently
 }
 
 // Reads the streamed answer piece by piece, noting how many pieces of this
@@ -251,7 +253,7 @@ TEST_F(ReviewApi, GeminiAnswersStreamLiveFromTheModelsAddress) {
     };
     for (const Case& c : cases) {
         start(gemini_settings(service.base_url(), GEMINI_KEY, c.model_line));
-        StreamedAnswer answer = read_stream(*server, service, "proj/main.py");
+        StreamedAnswer answer = read_stream(ws.server(), service, "proj/main.py");
         EXPECT_EQ(answer.status, 200);
         EXPECT_EQ(answer.headers.find("Content-Type")->second, "text/event-stream; charset=utf-8");
         EXPECT_EQ(answer.headers.find("Transfer-Encoding")->second, "chunked");
@@ -269,7 +271,7 @@ TEST_F(ReviewApi, OpenAiIsChosenOnlyByTheExactProviderName) {
     write_file(root / "proj/main.py", "print(1)\n");
 
     start(openai_settings(service.base_url()));
-    StreamedAnswer answer = read_stream(*server, service, "proj/main.py");
+    StreamedAnswer answer = read_stream(ws.server(), service, "proj/main.py");
     EXPECT_EQ(answer.status, 200);
     EXPECT_EQ(joined(answer.pieces), "Hello");
     auto sent = service.requests().back();
@@ -278,7 +280,7 @@ TEST_F(ReviewApi, OpenAiIsChosenOnlyByTheExactProviderName) {
     EXPECT_EQ(json::parse(sent.body)["model"], "gpt-5.4-mini");  // the fallback model
 
     start(openai_settings(service.base_url(), OPENAI_KEY, "model = gpt-5.4\n"));
-    read_stream(*server, service, "proj/main.py");
+    read_stream(ws.server(), service, "proj/main.py");
     EXPECT_EQ(json::parse(service.requests().back().body)["model"], "gpt-5.4");
 
     // "OpenAI" is not "openai": Gemini is asked, at its own address.
@@ -286,7 +288,7 @@ TEST_F(ReviewApi, OpenAiIsChosenOnlyByTheExactProviderName) {
     settings.replace(settings.find("openai"), 6, "OpenAI");
     settings.insert(settings.find("[OPENAI]"), "base_url = " + service.base_url() + "\n\n");
     start(settings);
-    read_stream(*server, service, "proj/main.py");
+    read_stream(ws.server(), service, "proj/main.py");
     EXPECT_TRUE(service.requests().back().target.starts_with("/v1beta/models/gemini-3.5-flash-lite:"));
 }
 
@@ -329,7 +331,7 @@ TEST_F(ReviewApi, ALocalModelServerIsReachedWithEitherBaseFormAndWithoutAKey) {
         EXPECT_EQ(sent.target, c.target) << c.name;
         auto authorization = sent.headers.find("Authorization");
         EXPECT_EQ(authorization == sent.headers.end() ? "" : authorization->second, c.authorization) << c.name;
-        EXPECT_FALSE(server->error_log_exists()) << c.name << ":\n" << log();
+        EXPECT_FALSE(ws.server().error_log_exists()) << c.name << ":\n" << log();
     }
 }
 
@@ -400,14 +402,14 @@ TEST_F(ReviewApi, WhenThePageGoesAwayTheConnectionToTheServiceCloses) {
     EventStreamServer service(ScriptedAnswer{.pieces = pieces});
     write_file(root / "proj/main.py", "print(1)\n");
     start(gemini_settings(service.base_url()));
-    leave_after(*server, "proj/main.py", "first");
+    leave_after(ws.server(), "proj/main.py", "first");
     EXPECT_TRUE(service.client_went_away(10s));
     EXPECT_LT(service.pieces_sent(), 300);
 }
 
 TEST_F(ReviewApi, BaseAddressesSurviveSavesAndAreNotShown) {
     start(gemini_settings("http://127.0.0.1:1") + "\n[OPENAI]\nbase_url = https://openai.example\n");
-    auto client = server->client();
+    auto client = ws.server().client();
     ASSERT_TRUE(test::is_success(test::post_json(client, "/api/settings", json::object())));
     std::string saved = test::read_file(root / "tool/config.ini");
     EXPECT_NE(saved.find("[GEMINI]\napi_key = \nbase_url = http://127.0.0.1:1\nmodel = "), std::string::npos) << saved;

@@ -5,31 +5,23 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
-#include "support/server_process.h"
 #include "support/temp_dir.h"
+#include "support/workspace_server.h"
 
 namespace orindel {
 namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
-using test::ServerOptions;
 using test::ServerProcess;
-using test::TempDir;
 using test::write_file;
 
 // A program folder "tool" with the project "proj" beside it, so "proj" is
 // also the relative path of the project.
 class Search : public ::testing::Test {
 protected:
-    void SetUp() override { fs::create_directories(root / "tool"); }
-
-    ServerProcess& server() {
-        ServerOptions options;
-        options.working_dir = root / "tool";
-        if (!server_) server_ = std::make_unique<ServerProcess>(options);
-        return *server_;
-    }
+    // Started at the first request, after the test has made its files.
+    ServerProcess& server() { return ws.server(); }
 
     httplib::Result get(const httplib::Params& params) {
         return server().client().Get("/api/grep", params, httplib::Headers{});
@@ -49,9 +41,8 @@ protected:
         return files;
     }
 
-    TempDir root;
-    fs::path proj = root / "proj";
-    std::unique_ptr<ServerProcess> server_;
+    test::WorkspaceServer ws{test::ServerStart::OnFirstUse};
+    fs::path proj = ws / "proj";
 };
 
 // The order the walk must take, given the order in which the system lists

@@ -25,29 +25,24 @@ const std::string TIME = R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d)";
 
 class ServiceApiTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        fs::create_directories(dir / "tool");
-        server = std::make_unique<ServerProcess>(ServerOptions{.working_dir = dir / "tool"});
-    }
-    TempDir dir;
-    std::unique_ptr<ServerProcess> server;
+    test::WorkspaceServer ws;
 };
 
 TEST_F(ServiceApiTest, ARunWithoutFailuresLeavesNoLog) {
-    auto client = server->client();
+    auto client = ws.server().client();
     for (const char* path : {"/", "/favicon.ico", "/api/init_state", "/static/js/main.js"}) {
         auto res = client.Get(path);
         ASSERT_TRUE(res) << path;
         EXPECT_EQ(res->status, 200) << path;
     }
-    EXPECT_FALSE(server->error_log_exists());
+    EXPECT_FALSE(ws.server().error_log_exists());
 }
 
 TEST_F(ServiceApiTest, TheLogOfThePreviousRunIsGoneAfterTheNextStart) {
-    server->stop();
-    write_file(dir / "tool/error.log", "2020-01-01 00:00:00 [ERROR] old\n");
-    server = std::make_unique<ServerProcess>(ServerOptions{.working_dir = dir / "tool"});
-    EXPECT_FALSE(server->error_log_exists());
+    ws.stop();
+    write_file(ws.tool() / "error.log", "2020-01-01 00:00:00 [ERROR] old\n");
+    ws.server();
+    EXPECT_FALSE(ws.error_log_exists());
 }
 
 TEST_F(ServiceApiTest, RoutingErrorsAnswerTheEnvelopeAndLogOnce) {
@@ -68,7 +63,7 @@ TEST_F(ServiceApiTest, RoutingErrorsAnswerTheEnvelopeAndLogOnce) {
         {"GET", "/static", 404, "Not Found"},
     };
     std::string expected_log;
-    auto client = server->client();
+    auto client = ws.server().client();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.method + " " + c.path);
         httplib::Request req;
@@ -83,11 +78,11 @@ TEST_F(ServiceApiTest, RoutingErrorsAnswerTheEnvelopeAndLogOnce) {
         expected_log += TIME + " \\[ERROR\\] API Error \\[" + std::to_string(c.status) + "\\] on " + c.method +
                         " " + c.path + " - Detail: " + c.detail + "\n";
     }
-    EXPECT_TRUE(std::regex_match(server->error_log(), std::regex(expected_log))) << server->error_log();
+    EXPECT_TRUE(std::regex_match(ws.server().error_log(), std::regex(expected_log))) << ws.server().error_log();
 }
 
 TEST_F(ServiceApiTest, StartPageIconAndUiFiles) {
-    auto client = server->client();
+    auto client = ws.server().client();
     auto root = client.Get("/");
     ASSERT_TRUE(root);
     EXPECT_EQ(root->get_header_value("Content-Type"), "text/html; charset=utf-8");
@@ -113,18 +108,18 @@ TEST_F(ServiceApiTest, StartPageIconAndUiFiles) {
     auto cached = client.Get("/static/js/main.js", again);
     ASSERT_TRUE(cached);
     EXPECT_EQ(cached->status, 304);
-    EXPECT_FALSE(server->error_log_exists());
+    EXPECT_FALSE(ws.server().error_log_exists());
 }
 
 TEST_F(ServiceApiTest, RequestsFromOtherSitesAreRefused) {
-    const std::string own = "127.0.0.1:" + std::to_string(server->port());
+    const std::string own = "127.0.0.1:" + std::to_string(ws.server().port());
     struct Case {
         httplib::Headers headers;
         int status;
     } cases[] = {
         {{{"Host", "evil.example"}}, 403},
-        {{{"Host", "evil.example:" + std::to_string(server->port())}}, 403},
-        {{{"Host", "localhost:" + std::to_string(server->port())}}, 200},
+        {{{"Host", "evil.example:" + std::to_string(ws.server().port())}}, 403},
+        {{{"Host", "localhost:" + std::to_string(ws.server().port())}}, 200},
         {{{"Origin", "http://evil.example"}}, 403},
         {{{"Origin", "null"}}, 403},
         {{{"Origin", "http://" + own}}, 200},
@@ -140,7 +135,7 @@ TEST_F(ServiceApiTest, RequestsFromOtherSitesAreRefused) {
         {{{"Host", own}, {"Host", "evil.example"}}, 403},
     };
     for (const Case& c : cases) {
-        auto client = server->client();
+        auto client = ws.server().client();
         auto res = client.Get("/api/init_state", c.headers);
         ASSERT_TRUE(res);
         std::string shown;
@@ -151,36 +146,36 @@ TEST_F(ServiceApiTest, RequestsFromOtherSitesAreRefused) {
         }
     }
     // A refused POST never reaches its handler.
-    auto client = server->client();
+    auto client = ws.server().client();
     auto res = client.Post("/api/log/error", {{"Origin", "http://evil.example"}},
                            R"({"message":"m","source":"s","lineno":1,"colno":1,"error_str":"e"})",
                            "application/json");
     ASSERT_TRUE(res);
     EXPECT_EQ(res->status, 403);
-    EXPECT_EQ(server->error_log().find("Frontend JS Error"), std::string::npos);
-    EXPECT_NE(server->error_log().find("API Error [403] on GET /api/init_state - Detail: "), std::string::npos);
+    EXPECT_EQ(ws.server().error_log().find("Frontend JS Error"), std::string::npos);
+    EXPECT_NE(ws.server().error_log().find("API Error [403] on GET /api/init_state - Detail: "), std::string::npos);
 }
 
 TEST_F(ServiceApiTest, FrontendReportsAreWrittenAsOneEntry) {
-    auto client = server->client();
+    auto client = ws.server().client();
     auto res = client.Post("/api/log/error",
                            R"({"message":"x","source":"a.js","lineno":"12","colno":7,"error_str":"e\n    at f (a.js:1)\n    at g"})",
                            "application/json");
     ASSERT_TRUE(res);
     EXPECT_EQ(res->status, 200);
     EXPECT_EQ(json::parse(res->body), (json{{"status", "success"}}));
-    EXPECT_TRUE(std::regex_match(server->error_log(),
+    EXPECT_TRUE(std::regex_match(ws.server().error_log(),
                                  std::regex(TIME + R"( \[ERROR\] \[Frontend JS Error\] x
   File: a.js, Line: 12, Col: 7
   Trace: e
     at f \(a.js:1\)
     at g
 
-)"))) << server->error_log();
+)"))) << ws.server().error_log();
 }
 
 TEST_F(ServiceApiTest, InvalidReportsAnswer422AndLogNothing) {
-    auto client = server->client();
+    auto client = ws.server().client();
     for (const char* body : {R"({"message":"x","source":"a.js","lineno":12.5,"colno":7,"error_str":"e"})",
                              R"({"message":"x","source":"a.js","colno":7,"error_str":"e"})", "not json", ""}) {
         auto res = client.Post("/api/log/error", body, "application/json");
@@ -195,7 +190,7 @@ TEST_F(ServiceApiTest, InvalidReportsAnswer422AndLogNothing) {
     auto res = client.send(req);
     ASSERT_TRUE(res);
     EXPECT_EQ(res->status, 422);
-    EXPECT_FALSE(server->error_log_exists());
+    EXPECT_FALSE(ws.server().error_log_exists());
 }
 
 // No body of any size or shape ends the process: one nested past the
@@ -208,7 +203,7 @@ TEST_F(ServiceApiTest, DeeplyNestedBodiesAnswer422AndTheServiceLives) {
     deep_objects += "1" + std::string(levels, '}');
     for (const std::string& body : {deep, R"({"message": )" + deep + R"(, "source": "s", "lineno": 1, "colno": 1, "error_str": ""})",
                                     R"({"message": "x", "source": )" + deep_objects + "}"}) {
-        auto res = server->client().Post("/api/log/error", body, "application/json");
+        auto res = ws.server().client().Post("/api/log/error", body, "application/json");
         ASSERT_TRUE(res) << body.substr(0, 40);
         EXPECT_EQ(res->status, 422) << body.substr(0, 40);
         EXPECT_EQ(json::parse(res->body)["detail"][0]["type"], "json_invalid");
@@ -216,10 +211,10 @@ TEST_F(ServiceApiTest, DeeplyNestedBodiesAnswer422AndTheServiceLives) {
     // Nesting up to the limit is read as usual.
     std::string nested = R"({"message": "x", "source": "s", "lineno": 1, "colno": 1, "error_str": "e", "extra": )" +
                          std::string(200, '[') + std::string(200, ']') + "}";
-    auto fine = server->client().Post("/api/log/error", nested, "application/json");
+    auto fine = ws.server().client().Post("/api/log/error", nested, "application/json");
     ASSERT_TRUE(fine);
     EXPECT_EQ(fine->status, 200);
-    auto alive = server->client().Get("/api/init_state");
+    auto alive = ws.server().client().Get("/api/init_state");
     ASSERT_TRUE(alive);
     EXPECT_EQ(alive->status, 200);
 }
@@ -227,11 +222,11 @@ TEST_F(ServiceApiTest, DeeplyNestedBodiesAnswer422AndTheServiceLives) {
 // A logged text from a request cannot start a line of its own, and a long
 // path is cut.
 TEST_F(ServiceApiTest, RequestTextsCannotForgeOrFloodLogEntries) {
-    auto client = server->client();
+    auto client = ws.server().client();
     auto forged = client.Get("/api/nothing%0a2020-01-01%2000:00:00%20[ERROR]%20forged%0d%1b[31m");
     ASSERT_TRUE(forged);
     EXPECT_EQ(forged->status, 404);
-    std::string log = server->error_log();
+    std::string log = ws.server().error_log();
     EXPECT_TRUE(std::regex_match(
         log, std::regex(TIME + R"( \[ERROR\] API Error \[404\] on GET /api/nothing\\n2020-01-01 00:00:00 \[ERROR\] forged\\r\\x1b\[31m - Detail: Not Found\n)")))
         << log;
@@ -241,7 +236,7 @@ TEST_F(ServiceApiTest, RequestTextsCannotForgeOrFloodLogEntries) {
                               "application/json");
     ASSERT_TRUE(report);
     EXPECT_EQ(report->status, 200);
-    std::string after = server->error_log().substr(log.size());
+    std::string after = ws.server().error_log().substr(log.size());
     EXPECT_TRUE(std::regex_match(after, std::regex(TIME + R"( \[ERROR\] \[Frontend JS Error\] m\\n2020-01-01 00:00:00 \[ERROR\] forged
   File: a\\r.js, Line: 1, Col: 2
   Trace: e
@@ -253,28 +248,28 @@ TEST_F(ServiceApiTest, RequestTextsCannotForgeOrFloodLogEntries) {
     auto refused = client.Get(long_path, {{"Origin", "http://evil.example"}});
     ASSERT_TRUE(refused);
     EXPECT_EQ(refused->status, 403);
-    std::string last = server->error_log().substr(log.size() + after.size());
+    std::string last = ws.server().error_log().substr(log.size() + after.size());
     EXPECT_LT(last.size(), 1000u) << last.size();
     EXPECT_NE(last.find("...(8005 bytes)"), std::string::npos) << last;
-    EXPECT_EQ(fs::status(dir / "tool/error.log").permissions() & fs::perms::all,
+    EXPECT_EQ(fs::status(ws.tool() / "error.log").permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write);
 }
 
 TEST_F(ServiceApiTest, APathTheSystemCannotRepresentEndsAsTheFrames500) {
-    auto client = server->client();
+    auto client = ws.server().client();
     auto res = client.Get("/api/load?filepath=a%00b");
     ASSERT_TRUE(res);
     EXPECT_EQ(res->status, 500);
     EXPECT_EQ(json::parse(res->body), (json{{"detail", "サーバー内部エラー: embedded null byte"}}));
-    EXPECT_NE(server->error_log().find("[ERROR] Server Error on GET /api/load\n"), std::string::npos)
-        << server->error_log();
+    EXPECT_NE(ws.server().error_log().find("[ERROR] Server Error on GET /api/load\n"), std::string::npos)
+        << ws.server().error_log();
     // The review answers it the same way, before any settings or service are consulted.
     auto review = client.Post("/api/review", json{{"target_path", std::string("a\0b", 3)}}.dump(), "application/json");
     ASSERT_TRUE(review);
     EXPECT_EQ(review->status, 500);
     EXPECT_EQ(json::parse(review->body), (json{{"detail", "サーバー内部エラー: embedded null byte"}}));
-    EXPECT_NE(server->error_log().find("[ERROR] Server Error on POST /api/review\n"), std::string::npos)
-        << server->error_log();
+    EXPECT_NE(ws.server().error_log().find("[ERROR] Server Error on POST /api/review\n"), std::string::npos)
+        << ws.server().error_log();
 
     // An empty path names the base folder, which is not a file.
     auto empty = client.Get("/api/load?filepath=");

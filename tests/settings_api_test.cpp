@@ -6,6 +6,7 @@
 
 #include "support/server_process.h"
 #include "support/temp_dir.h"
+#include "support/workspace_server.h"
 
 namespace orindel {
 namespace {
@@ -14,24 +15,13 @@ namespace fs = std::filesystem;
 using nlohmann::ordered_json;
 using test::read_file;
 using test::run_to_end;
-using test::ServerOptions;
 using test::ServerProcess;
-using test::TempDir;
 using test::write_file;
 
-// A program folder "tool" in a fresh temporary folder.
-struct ToolFolder {
-    TempDir dir;
-    fs::path tool = dir / "tool";
-    fs::path config = tool / "config.ini";
-    ToolFolder() { fs::create_directory(tool); }
+using test::ServerStart;
+using test::WorkspaceServer;
 
-    ServerOptions server_options() const {
-        ServerOptions options;
-        options.working_dir = tool;
-        return options;
-    }
-};
+fs::path config_file(const WorkspaceServer& ws) { return ws.tool() / "config.ini"; }
 
 const char* const FIRST_SAVE_OF_DEFAULTS =
     "[AI]\n"
@@ -64,32 +54,32 @@ httplib::Result post_settings(httplib::Client& client, const std::string& body) 
 }
 
 TEST(SettingsApi, DefaultsWithoutAFileAndTheSixteenLinesOfTheFirstSave) {
-    ToolFolder folder;
-    ServerProcess server(folder.server_options());
+    WorkspaceServer ws(ServerStart::OnFirstUse);
+    ServerProcess& server = ws.server();
     auto client = server.client();
 
     EXPECT_EQ(get_settings(client).dump(),
               R"({"ai_provider":"gemini","api_key":"","gemini_model":"gemini-3.5-flash-lite",)"
               R"("openai_api_key":"","openai_model":"gpt-5.4-mini","allow_run_terminal":true,)"
               R"("allow_open_browser":true,"allow_docker_integration":false})");
-    EXPECT_FALSE(fs::exists(folder.config));
+    EXPECT_FALSE(fs::exists(config_file(ws)));
 
     auto saved = post_settings(client, "{}");
     ASSERT_TRUE(saved);
     EXPECT_EQ(saved->status, 200);
     EXPECT_EQ(saved->body, R"({"status":"success"})");
-    EXPECT_EQ(read_file(folder.config), FIRST_SAVE_OF_DEFAULTS);
+    EXPECT_EQ(read_file(config_file(ws)), FIRST_SAVE_OF_DEFAULTS);
     struct stat info {};
-    ASSERT_EQ(::stat(folder.config.c_str(), &info), 0);
+    ASSERT_EQ(::stat(config_file(ws).c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0600u);
 }
 
 TEST(SettingsApi, SavingStoresAllEightAndKeepsWhatTheProgramDoesNotKnow) {
-    ToolFolder folder;
-    write_file(folder.config,
+    WorkspaceServer ws(ServerStart::OnFirstUse);
+    write_file(config_file(ws),
                "; hand-edited\n[GEMINI]\nAPI_KEY = old-gemini-key\nbase_url = http://127.0.0.1:1\n"
                "[OPENAI]\napi_key = old-openai-key\n[EXTRA]\nName = kept\n");
-    ServerProcess server(folder.server_options());
+    ServerProcess& server = ws.server();
     auto client = server.client();
     EXPECT_EQ(get_settings(client)["api_key"], "old-gemini-key");
 
@@ -97,7 +87,7 @@ TEST(SettingsApi, SavingStoresAllEightAndKeepsWhatTheProgramDoesNotKnow) {
         "allow_run_terminal": false, "allow_docker_integration": true})");
     ASSERT_TRUE(saved);
     EXPECT_EQ(saved->status, 200) << saved->body;
-    EXPECT_EQ(read_file(folder.config),
+    EXPECT_EQ(read_file(config_file(ws)),
               "[GEMINI]\napi_key = \nbase_url = http://127.0.0.1:1\nmodel = gemini-3.5-flash-lite\n\n"
               "[OPENAI]\napi_key = \nmodel = my model\n\n"
               "[EXTRA]\nname = kept\n\n"
@@ -111,8 +101,8 @@ TEST(SettingsApi, SavingStoresAllEightAndKeepsWhatTheProgramDoesNotKnow) {
 }
 
 TEST(SettingsApi, ABarePercentStopsTheSaveAtThatSettingWithoutShowingIt) {
-    ToolFolder folder;
-    ServerProcess server(folder.server_options());
+    WorkspaceServer ws(ServerStart::OnFirstUse);
+    ServerProcess& server = ws.server();
     auto client = server.client();
 
     // The fourth of the eight: the three before it are stored, the rest not.
@@ -125,7 +115,7 @@ TEST(SettingsApi, ABarePercentStopsTheSaveAtThatSettingWithoutShowingIt) {
     EXPECT_TRUE(detail.starts_with("サーバー内部エラー: ")) << detail;
     EXPECT_EQ(detail.find("sk-secret"), std::string::npos) << detail;
 
-    EXPECT_EQ(read_file(folder.config),
+    EXPECT_EQ(read_file(config_file(ws)),
               "[AI]\nprovider = openai\n\n[GEMINI]\napi_key = gemini-key\nmodel = g\n\n"
               "[OPENAI]\n\n[GENERAL]\n\n");
     ordered_json settings = get_settings(client);
@@ -139,13 +129,12 @@ TEST(SettingsApi, ABarePercentStopsTheSaveAtThatSettingWithoutShowingIt) {
 }
 
 TEST(SettingsApi, AWriteThatFailsHalfWayLeavesTheOldFileWhole) {
-    ToolFolder folder;
+    WorkspaceServer ws(ServerStart::OnFirstUse);
     // The server may write files of a few kilobytes at most; a longer write
     // fails with EFBIG instead of ending the process.
-    ServerOptions options = folder.server_options();
-    options.executable = "/bin/sh";
-    options.arguments = {"-c", "trap '' XFSZ; ulimit -f 4; exec \"$0\"", ORINDEL_SERVER_EXE};
-    ServerProcess server(options);
+    ws.options().executable = "/bin/sh";
+    ws.options().arguments = {"-c", "trap '' XFSZ; ulimit -f 4; exec \"$0\"", ORINDEL_SERVER_EXE};
+    ServerProcess& server = ws.server();
     auto client = server.client();
     auto first = post_settings(client, "{}");
     ASSERT_TRUE(first);
@@ -156,17 +145,17 @@ TEST(SettingsApi, AWriteThatFailsHalfWayLeavesTheOldFileWhole) {
     ASSERT_TRUE(failed);
     EXPECT_EQ(failed->status, 500);
     EXPECT_EQ(failed->body.find(long_key), std::string::npos);
-    EXPECT_EQ(read_file(folder.config), FIRST_SAVE_OF_DEFAULTS);
-    for (const auto& entry : fs::directory_iterator(folder.tool))
+    EXPECT_EQ(read_file(config_file(ws)), FIRST_SAVE_OF_DEFAULTS);
+    for (const auto& entry : fs::directory_iterator(ws.tool()))
         EXPECT_FALSE(entry.path().filename().string().starts_with(".config.ini")) << entry.path();
     // The value stays in the memory of the running program.
     EXPECT_EQ(get_settings(client)["api_key"], long_key);
 }
 
 TEST(SettingsApi, AHandWrittenValueThatCannotBeReadAnswers500) {
-    ToolFolder folder;
-    write_file(folder.config, "[GEMINI]\nmodel = 50%\n");
-    ServerProcess server(folder.server_options());
+    WorkspaceServer ws(ServerStart::OnFirstUse);
+    write_file(config_file(ws), "[GEMINI]\nmodel = 50%\n");
+    ServerProcess& server = ws.server();
     auto res = server.client().Get("/api/settings");
     ASSERT_TRUE(res);
     EXPECT_EQ(res->status, 500);
@@ -185,15 +174,15 @@ TEST(SettingsStartUp, AFileThatCannotBeParsedStopsTheStart) {
         {"[GEMINI]\napi_key sk-secret\n", "line 2: "},
     };
     for (const Case& c : cases) {
-        ToolFolder folder;
-        write_file(folder.config, c.file);
-        auto run = run_to_end(ORINDEL_SERVER_EXE, {}, folder.tool, {}, std::chrono::seconds(30));
+        WorkspaceServer ws(ServerStart::OnFirstUse);
+        write_file(config_file(ws), c.file);
+        auto run = run_to_end(ORINDEL_SERVER_EXE, {}, ws.tool(), {}, std::chrono::seconds(30));
         EXPECT_EQ(run.exit_code, 1) << c.file;
         EXPECT_EQ(run.out, "") << "the service must not start";
-        EXPECT_NE(run.err.find(folder.config.string()), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find(config_file(ws).string()), std::string::npos) << run.err;
         EXPECT_NE(run.err.find(c.line_and_reason), std::string::npos) << run.err;
         EXPECT_EQ(run.err.find("sk-secret"), std::string::npos) << run.err;
-        EXPECT_EQ(read_file(folder.config), c.file) << "the file must stay as it is";
+        EXPECT_EQ(read_file(config_file(ws)), c.file) << "the file must stay as it is";
     }
 }
 

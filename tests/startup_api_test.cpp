@@ -4,17 +4,17 @@
 
 #include <nlohmann/json.hpp>
 
-#include "support/server_process.h"
 #include "support/temp_dir.h"
+#include "support/workspace_server.h"
 
 namespace orindel {
 namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
-using test::ServerOptions;
 using test::ServerProcess;
-using test::TempDir;
+using test::ServerStart;
+using test::WorkspaceServer;
 using test::write_file;
 
 json init_state(const ServerProcess& server) {
@@ -25,10 +25,9 @@ json init_state(const ServerProcess& server) {
 }
 
 TEST(StartupApi, TargetFromTheCommandLine) {
-    TempDir dir;
-    write_file(dir / "My Projects/app/main.c", "int main;");
-    fs::create_directories(dir / "tool");
-    const std::string d = dir.str();
+    WorkspaceServer ws(ServerStart::OnFirstUse);
+    write_file(ws / "My Projects/app/main.c", "int main;");
+    const std::string d = ws.base().string();
     struct Case {
         std::vector<std::string> arguments;
         json expected;
@@ -39,20 +38,21 @@ TEST(StartupApi, TargetFromTheCommandLine) {
          {{"target_dir", d + "/My Projects/app"}, {"open_file", d + "/My Projects/app/main.c"}}},
     };
     for (const Case& c : cases) {
-        ServerProcess server({.working_dir = dir / "tool", .arguments = c.arguments});
+        ws.stop();
+        ws.options().arguments = c.arguments;
+        const ServerProcess& server = ws.server();
         EXPECT_EQ(server.address(), "http://127.0.0.1:" + std::to_string(server.port()) + "/?token=" + server.token());
         EXPECT_EQ(init_state(server), c.expected);
     }
 }
 
 TEST(StartupApi, ADeletedTargetFallsBackToTheProgramsFolder) {
-    TempDir dir;
-    write_file(dir / "proj/a.txt", "");
-    fs::create_directories(dir / "tool");
-    ServerProcess server({.working_dir = dir / "tool", .arguments = {(dir / "proj/a.txt").string()}});
-    EXPECT_EQ(init_state(server)["open_file"], (dir / "proj/a.txt").string());
-    fs::remove(dir / "proj/a.txt");
-    EXPECT_EQ(init_state(server), (json{{"target_dir", (dir / "tool").string()}, {"open_file", ""}}));
+    WorkspaceServer ws(ServerStart::OnFirstUse);
+    write_file(ws / "proj/a.txt", "");
+    ws.options().arguments = {(ws / "proj/a.txt").string()};
+    EXPECT_EQ(init_state(ws.server())["open_file"], (ws / "proj/a.txt").string());
+    fs::remove(ws / "proj/a.txt");
+    EXPECT_EQ(init_state(ws.server()), (json{{"target_dir", ws.tool().string()}, {"open_file", ""}}));
 }
 
 }  // namespace

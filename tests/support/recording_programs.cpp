@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 namespace orindel::test {
@@ -19,6 +20,7 @@ RecordedStart parse_record(const fs::path& file) {
     if (name.ends_with(PARTIAL)) name.resize(name.size() - std::string_view(PARTIAL).size());
     RecordedStart start;
     start.program = name.substr(0, name.rfind('.'));
+    start.pid = std::atoi(name.substr(name.rfind('.') + 1).c_str());
     std::string content = read_file(file);
     std::vector<std::string> fields;
     std::size_t begin = 0;
@@ -53,14 +55,19 @@ RecordingPrograms::RecordingPrograms(const std::vector<std::string>& names) {
 }
 
 std::string RecordingPrograms::recorder_text() const {
+    const std::string here = dir_.string();
     return "#!/bin/sh\n"
            "# Stand-in for a desktop program: writes down how it was started.\n"
-           "record='" + (dir_ / "records").string() + "/'\"${0##*/}.$$\"\n"
+           "here='" + here + "'\n"
+           "record=\"$here/records/${0##*/}.$$\"\n"
+           "printf '%s\\n' \"${0##*/} $*\" >> \"$here/calls\"\n"
            "{ printf '%s\\0' \"$0\"; pwd -P; printf '\\0'; for a in \"$@\"; do printf '%s\\0' \"$a\"; done; } > \"$record.part\"\n"
            "if [ \"${0##*/}\" = x-terminal-emulator ] && [ \"$1\" = -e ]; then\n"
            "  /bin/sh -c \"$2\" < /dev/null > /dev/null 2>&1\n"
            "fi\n"
-           "/bin/mv \"$record.part\" \"$record\"\n";
+           "/bin/mv \"$record.part\" \"$record\"\n"
+           "if [ -f \"$here/pause\" ]; then sleep \"$(cat \"$here/pause\")\"; fi\n"
+           "exit \"$(cat \"$here/exit_code\" 2>/dev/null || echo 0)\"\n";
 }
 
 std::vector<RecordedStart> RecordingPrograms::wait_for(const std::string& program, std::size_t count) const {
@@ -80,6 +87,21 @@ std::vector<RecordedStart> RecordingPrograms::all() const { return records_in(di
 void RecordingPrograms::clear() const {
     std::error_code ignored;
     for (const auto& entry : fs::directory_iterator(dir_ / "records", ignored)) fs::remove(entry.path(), ignored);
+    fs::remove(dir_ / "calls", ignored);
+}
+
+std::string RecordingPrograms::take_calls() const {
+    std::string calls = read_file(dir_ / "calls");
+    std::error_code ignored;
+    fs::remove(dir_ / "calls", ignored);
+    return calls;
+}
+
+void RecordingPrograms::behave(int exit_code, int pause_seconds) const {
+    write_file(dir_ / "exit_code", std::to_string(exit_code));
+    std::error_code ignored;
+    if (pause_seconds > 0) write_file(dir_ / "pause", std::to_string(pause_seconds));
+    else fs::remove(dir_ / "pause", ignored);
 }
 
 std::vector<fs::path> entries_named(const fs::path& folder, const std::string& name) {

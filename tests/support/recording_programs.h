@@ -7,7 +7,9 @@
 // folder and its arguments. A stand-in named "x-terminal-emulator" also does
 // what a terminal does with "-e COMMAND": it runs COMMAND through /bin/sh
 // (with no input, so a closing interactive shell ends at once), and its record
-// is complete only once the command has ended.
+// is complete only once the command has ended. Each start also adds the line
+// "NAME ARGUMENTS" to a list of calls in order, and then behaves as told by
+// behave(): a pause, then an exit code.
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -21,6 +23,7 @@ struct RecordedStart {
     std::string invoked_as;   // its $0
     std::string working_dir;  // physical, links resolved
     std::vector<std::string> arguments;
+    int pid = 0;
 };
 
 class RecordingPrograms {
@@ -40,8 +43,16 @@ public:
     // Every start recorded so far, complete or not, of every program.
     std::vector<RecordedStart> all() const;
 
-    // Forgets every record.
+    // Forgets every record and call.
     void clear() const;
+
+    // "NAME ARGUMENTS" of every start since the last call, one line each, in
+    // the order the programs started.
+    std::string take_calls() const;
+
+    // How every stand-in behaves from now on, once it has recorded its start:
+    // it pauses `pause_seconds`, then exits with `exit_code`.
+    void behave(int exit_code, int pause_seconds = 0) const;
 
 private:
     TempDir dir_;

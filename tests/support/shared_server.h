@@ -8,8 +8,7 @@
 #include <map>
 #include <string>
 
-#include "support/server_process.h"
-#include "support/temp_dir.h"
+#include "support/workspace_server.h"
 
 namespace orindel::test {
 
@@ -22,12 +21,11 @@ protected:
     // A fresh folder beside the program's folder, named after the running test.
     static std::filesystem::path folder();
 
-    static const ServerProcess& server() { return *server_; }
-    static const TempDir& root() { return *root_; }
+    static const ServerProcess& server() { return workspace_->server(); }
+    static const std::filesystem::path& root() { return workspace_->base(); }
 
 private:
-    static TempDir* root_;
-    static ServerProcess* server_;
+    static WorkspaceServer* workspace_;
 };
 
 }  // namespace orindel::test

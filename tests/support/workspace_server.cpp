@@ -1,14 +1,31 @@
 #include "support/workspace_server.h"
 
+#include <stdexcept>
+
 namespace orindel::test {
 
-WorkspaceServer::WorkspaceServer(ServerOptions options) {
+WorkspaceServer::WorkspaceServer(ServerOptions options, ServerStart when) : options_(std::move(options)) {
     namespace fs = std::filesystem;
-    fs::create_directory(root_.path() / "tool");
+    fs::create_directory(tool());
     fs::permissions(root_.path(), fs::perms::all & ~fs::perms::group_write & ~fs::perms::others_write);
-    fs::permissions(root_.path() / "tool", fs::perms::all);
-    options.working_dir = root_.path() / "tool";
-    server_ = std::make_unique<ServerProcess>(std::move(options));
+    fs::permissions(tool(), fs::perms::all);
+    options_.working_dir = tool();
+    if (when == ServerStart::Now) server();
+}
+
+ServerProcess& WorkspaceServer::server() {
+    if (!server_) server_ = std::make_unique<ServerProcess>(options_);
+    return *server_;
+}
+
+const ServerProcess& WorkspaceServer::server() const {
+    if (!server_) throw std::logic_error("the server of " + root_.str() + " has not started");
+    return *server_;
+}
+
+void WorkspaceServer::stop() {
+    if (server_) server_->stop();
+    server_.reset();
 }
 
 ServerOptions as_user_nobody() {
