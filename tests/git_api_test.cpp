@@ -322,6 +322,48 @@ TEST_F(GitApi, InitFailuresLogGitsWholeErrorOutput) {
 }
 
 // A service whose PATH holds no git.
+TEST_F(GitApi, BranchOfTheFolderItsFilesAndItsDetachedHead) {
+    fs::path dir = folder();
+    fs::path repo = test::repo_with(dir / "repo", {{"src/a.txt", "1\n"}});
+    fs::path fresh = dir / "fresh";
+    test::init_repo(fresh);  // no commit yet: the branch is there all the same
+    fs::path feature = test::repo_with(dir / "feature", {{"a.txt", "1\n"}});
+    git(feature, {"checkout", "-q", "-b", "topic/見出し"});
+    fs::path detached = test::repo_with(dir / "detached", {{"a.txt", "1\n"}});
+    test::commit_files(detached, {{"a.txt", "2\n"}}, "second");
+    git(detached, {"checkout", "-q", "--detach", "HEAD~1"});
+    write_file(dir / "plain/b.txt", "x");
+
+    struct Case {
+        fs::path path;
+        ordered_json branch;
+    } cases[] = {
+        {repo, "main"},
+        {repo / "src", "main"},
+        {repo / "src/a.txt", "main"},
+        {repo / ".git", "main"},
+        {fresh, "main"},
+        {feature, "topic/見出し"},
+        {detached, head_hash(detached) + " (detached)"},
+        {dir / "plain", nullptr},
+        {dir / "plain/b.txt", nullptr},
+    };
+    for (const Case& c : cases) {
+        test::JsonAnswer answer = test::get_json(server(), "/api/git/branch", {{"path", c.path.string()}});
+        EXPECT_EQ(answer.status, 200) << c.path;
+        EXPECT_EQ(answer.body, (ordered_json{{"branch", c.branch}})) << c.path;
+    }
+    // No path names the folder of every project, which is no repository.
+    EXPECT_EQ(test::get_json(server(), "/api/git/branch").body, (ordered_json{{"branch", nullptr}}));
+    test::JsonAnswer missing = test::get_json(server(), "/api/git/branch", {{"path", (dir / "missing").string()}});
+    EXPECT_EQ(missing.status, 404);
+    EXPECT_EQ(missing.body, NOT_FOUND);
+    // A name that looks like an option is a path like any other.
+    fs::create_directories(repo / "--work-tree=x");
+    EXPECT_EQ(test::get_json(server(), "/api/git/branch", {{"path", (repo / "--work-tree=x").string()}}).body,
+              (ordered_json{{"branch", "main"}}));
+}
+
 class WithoutGit : public test::SharedServerTest {
 protected:
     static void SetUpTestSuite() {
@@ -373,6 +415,8 @@ TEST_F(WithoutGit, EachEndpointAnswersItsOwn500) {
          "Git履歴一覧の取得に失敗しました。", "[ERROR] Git履歴取得失敗: cannot start 'git'"},
         {"/api/git-show", test::get_json(server(), "/api/git-show", {{"filepath", file.string()}}),
          "Git履歴取得に失敗しました。", "[ERROR] Git Show Error: cannot start 'git'"},
+        {"/api/git/branch", test::get_json(server(), "/api/git/branch", {{"path", repo.string()}}),
+         "Gitブランチの取得に失敗しました。", "[ERROR] Gitブランチ取得失敗: cannot start 'git'"},
     };
     std::string log = server().error_log();
     for (const Case& c : cases) {

@@ -8,6 +8,7 @@
 #include "app/endpoints/file_management.h"
 #include "app/endpoints/fix.h"
 #include "app/endpoints/frontend_log.h"
+#include "app/endpoints/git_branch.h"
 #include "app/endpoints/git_commit.h"
 #include "app/endpoints/git_history_and_show.h"
 #include "app/endpoints/grep.h"
@@ -71,6 +72,7 @@ void register_routes(Router& router, const ProgramState& state) {
     add(router, state, "GET", "/api/git-show", "git_show", git_show);
     add(router, state, "POST", "/api/git/commit", "api_git_commit", api_git_commit);
     add(router, state, "POST", "/api/git/init", "api_git_init", api_git_init);
+    add(router, state, "GET", "/api/git/branch", "git_branch", git_branch);
     add(router, state, "GET", "/api/grep", "api_grep", api_grep);
     add(router, state, "POST", "/api/export_notebook", "api_export_notebook", api_export_notebook);
     add(router, state, "POST", "/api/log/error", "log_frontend_error", log_frontend_error);

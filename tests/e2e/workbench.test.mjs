@@ -54,6 +54,14 @@ async function waitFor(check, what) {
   assert.fail(`timed out waiting for ${what}`);
 }
 
+// Through the "open folder" question, as a user types a path.
+async function openFolder(page, folder) {
+  await page.getByRole('button', { name: 'フォルダを開く' }).click();
+  await page.keyboard.press('Control+a');
+  await page.keyboard.type(folder);
+  await page.keyboard.press('Enter');
+}
+
 async function typeInEditor(page, text) {
   await page.locator('.code-view .view-lines').first().click();
   await page.keyboard.press('Control+End');
@@ -72,6 +80,7 @@ test('the tree lists folders first, shows change marks, and shows every name as 
     assert.equal(await mark.evaluate((node) => node.classList.contains(`mark-${node.textContent}`)), true);
   }
   assert.equal(await treeItem(page, 'README.md').locator('.git-mark').count(), 0);
+  await waitFor(async () => (await page.textContent('#status-git')) === 'ブランチ: main', 'the branch in the status bar');
 
   // A name that is markup stays text: no picture, no handler run.
   assert.equal(await treeItem(page, MARKUP_NAME).locator('.tree-name').textContent(), MARKUP_NAME);
@@ -280,16 +289,32 @@ test('git init starts a repository in a plain folder', async () => {
   mkdirSync(plain, { recursive: true });
   writeFileSync(join(plain, 'one.txt'), 'one\n');
   const page = await openWorkbench();
-  await page.getByRole('button', { name: 'フォルダを開く' }).click();
-  await page.keyboard.press('Control+a');
-  await page.keyboard.type(plain);
-  await page.keyboard.press('Enter');
+  await openFolder(page, plain);
   await treeItem(page, 'one.txt').waitFor();
   assert.equal(await page.textContent('#status-git'), 'Git管理外');
   await page.getByRole('button', { name: 'Git初期化' }).click();
   await waitFor(async () => (await treeItem(page, 'one.txt').locator('.git-mark').textContent().catch(() => '')) === 'A', 'the new marks');
   assert.equal(await page.textContent('#status-message'), 'Gitリポジトリを初期化し、すべてのファイルを管理対象に追加しました。');
   assert.ok(existsSync(join(plain, '.git')));
+  const branch = git(plain, 'symbolic-ref', '--short', 'HEAD').trim();
+  await waitFor(async () => (await page.textContent('#status-git')) === `ブランチ: ${branch}`, 'the new branch');
+  await page.close();
+});
+
+test('a detached HEAD shows its commit in the status bar', async () => {
+  const detached = join(project, '..', 'detached');
+  mkdirSync(detached, { recursive: true });
+  git(detached, 'init', '-q');
+  writeFileSync(join(detached, 'one.txt'), 'one\n');
+  git(detached, 'add', '-A');
+  git(detached, 'commit', '-q', '-m', 'one');
+  git(detached, 'checkout', '-q', '--detach');
+  const hash = git(detached, 'rev-parse', '--short', 'HEAD').trim();
+  const page = await openWorkbench();
+  await openFolder(page, detached);
+  await treeItem(page, 'one.txt').waitFor();
+  await waitFor(async () => (await page.textContent('#status-git')) === `ブランチ: ${hash} (detached)`, 'the detached commit');
+  await page.screenshot({ path: artifactPath('status-bar-detached.png') });
   await page.close();
 });
 

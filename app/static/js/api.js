@@ -67,6 +67,7 @@ export const api = {
   gitShow: (filepath, commitHash) => get('/api/git-show', { filepath, commit_hash: commitHash }),
   gitCommit: (filepath, message) => post('/api/git/commit', { filepath, message }),
   gitInit: (folderpath) => post('/api/git/init', { folderpath }),
+  gitBranch: (path) => get('/api/git/branch', { path }),
   loadSettings: () => get('/api/settings'),
   saveSettings: (settings) => post('/api/settings', settings),
   geminiModels: () => get('/api/gemini_models'),

@@ -15,6 +15,7 @@ import { makeSplitter } from './splitter.js';
 const $ = (id) => document.getElementById(id);
 
 let listing = null;   // the answer for the folder shown at the top of the tree
+let branch = null;    // the git branch of that folder; null outside a repository
 let noticeTimer = 0;
 
 function notify(message) {
@@ -47,7 +48,7 @@ const git = new GitPanel($('git-section'), {
 function updateStatus() {
   const tab = editor.activeTab();
   $('status-path').textContent = tab ? tab.path : (listing?.current_path || '');
-  $('status-git').textContent = listing ? (listing.is_git ? 'Git管理下' : 'Git管理外') : '';
+  $('status-git').textContent = !listing ? '' : branch ? `ブランチ: ${branch}` : listing.is_git ? 'Git管理下' : 'Git管理外';
   let state = '';
   if (tab?.kind === 'text' || tab?.kind === 'diff') {
     const file = tab.kind === 'diff' ? tab.current : tab;
@@ -70,6 +71,22 @@ function renderBreadcrumbs() {
   $('breadcrumbs').replaceChildren(...nodes);
 }
 
+// Asked again whenever the tree is, since a commit, an init or work outside
+// the program can change it. An answer for a folder no longer shown is
+// dropped; without an answer the status bar says what the listing says.
+async function refreshBranch() {
+  const folder = listing?.current_path;
+  let answer = null;
+  try {
+    if (folder) answer = (await api.gitBranch(folder)).branch;
+  } catch {
+    answer = null;
+  }
+  if (folder !== listing?.current_path) return;
+  branch = answer;
+  updateStatus();
+}
+
 async function showFolder(path) {
   try {
     performance.mark('explore-start');
@@ -79,8 +96,10 @@ async function showFolder(path) {
     await showMessage(failure.message, 'フォルダを開けませんでした');
     return false;
   }
+  branch = null;
   renderBreadcrumbs();
   updateStatus();
+  refreshBranch();
   return true;
 }
 
@@ -89,6 +108,7 @@ async function refreshTree() {
     listing = (await tree.refresh()) || listing;
     renderBreadcrumbs();
     updateStatus();
+    refreshBranch();
   } catch (failure) {
     notify(failure.message);
   }

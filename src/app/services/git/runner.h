@@ -12,6 +12,8 @@
 //                   --date=short -- PATH, and show REV:PATH --
 //   commit          add -- NAME (or add .); commit -m MESSAGE
 //   repository start rev-parse --is-inside-work-tree; init; add .
+//   branch          symbolic-ref --quiet --short HEAD; on a detached HEAD
+//                   rev-parse --short HEAD
 // No value from a request is placed where git could read it as an option.
 #include <string>
 #include <vector>
