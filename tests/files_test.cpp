@@ -182,7 +182,9 @@ TEST(KindProbes, EveryKindOfEntry) {
         EXPECT_EQ(link_target(path), c.target);
         std::optional<FileStamp> stamp = regular_file_stamp(path);
         EXPECT_EQ(stamp.has_value(), c.regular);
-        if (stamp) EXPECT_EQ(stamp->size, 5);
+        if (stamp) {
+            EXPECT_EQ(stamp->size, 5);
+        }
     }
 }
 

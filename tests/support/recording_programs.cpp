@@ -55,7 +55,7 @@ RecordingPrograms::RecordingPrograms(const std::vector<std::string>& names) {
 }
 
 std::string RecordingPrograms::recorder_text() const {
-    const std::string here = dir_.string();
+    const std::string here = dir_.str();
     return "#!/bin/sh\n"
            "# Stand-in for a desktop program: writes down how it was started.\n"
            "here='" + here + "'\n"
