@@ -5,24 +5,7 @@ import {
   splitLines, normalizeLine, isOmissionNote, matchLines, leftOutLines, putBackEdit,
   cutOffCheck, withFinalLineBreak, minimalEdit,
 } from '../../app/static/js/fix_lines.js';
-
-// A function with a comment, an elided loop and a second function.
-const ORIGINAL = [
-  '// Sums the prices of the cart.',
-  'function total(items) {',
-  '  let sum = 0;',
-  '  for (const item of items) {',
-  '    sum += item.price;',
-  '  }',
-  '  return sum;',
-  '}',
-  '',
-  '// Formats a price for the receipt.',
-  'function format(value) {',
-  '  return value.toFixed(2);',
-  '}',
-  '',
-].join('\n');
+import { ORIGINAL, REWRITE, FIX } from './fix_fixture.mjs';
 
 test('lines split at every break the merge knows, and compare without white-space differences', () => {
   assert.deepEqual(splitLines(''), []);
@@ -84,19 +67,15 @@ test('matched lines are a longest common subsequence in ascending order', () => 
 });
 
 test('the AI lines the merge left out are listed with the place they belong', () => {
-  const rewrite = [
-    'function total(items) {',
-    '  // ... existing code ...',
-    '  if (items.length === 0) return 0;',
-    '  return sum;',
-    '}',
-  ].join('\n');
   // What the merge gives: the original stretch in place of the note and the fix.
-  const merged = ORIGINAL.split('\n').slice(0, 9).join('\n');
-  assert.deepEqual(leftOutLines(rewrite, merged), [
+  const merged = ORIGINAL.replace('toFixed(2);', 'toFixed(2) + " 円";');
+  const entries = leftOutLines(REWRITE, merged);
+  assert.deepEqual(entries, [
     { aiLine: 2, text: '  // ... existing code ...', marker: '...', note: true, at: 2 },
     // After the note: before "  return sum;", the next line both share.
-    { aiLine: 3, text: '  if (items.length === 0) return 0;', marker: null, note: false, at: 6 },
+    { aiLine: 3, text: FIX, marker: null, note: false, at: 6 },
+    // The AI's own format() line is not in this merge either: after the line before it.
+    { aiLine: 8, text: '  return `${value.toFixed(2)} 円`;', marker: null, note: false, at: 11 },
   ]);
 
   // A new line holding "..." for another reason, and lines before a note.
@@ -128,9 +107,8 @@ test('a left-out line goes back before the line it belongs to', () => {
     assert.equal(text.slice(0, offset) + inserted + text.slice(offset), result, JSON.stringify([text, at]));
   }
   // Putting every listed line back leaves nothing listed.
-  const rewrite = 'function total(items) {\n  // ... existing code ...\n  if (items.length === 0) return 0;\n  return sum;\n}';
   let merged = ORIGINAL;
-  for (let entries; (entries = leftOutLines(rewrite, merged)).length;) {
+  for (let entries; (entries = leftOutLines(REWRITE, merged)).length;) {
     const { offset, text } = putBackEdit(merged, entries[0].at, entries[0].text);
     merged = merged.slice(0, offset) + text + merged.slice(offset);
   }

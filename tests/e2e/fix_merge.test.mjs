@@ -6,40 +6,10 @@ import assert from 'node:assert/strict';
 import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { startServer, launchBrowser, artifactPath } from './support.mjs';
+import { ORIGINAL, REWRITE, FIX } from './fix_fixture.mjs';
 
-const ORIGINAL = [
-  '// Sums the prices of the cart.',
-  'function total(items) {',
-  '  let sum = 0;',
-  '  for (const item of items) {',
-  '    sum += item.price;',
-  '  }',
-  '  return sum;',
-  '}',
-  '',
-  '// Formats a price for the receipt.',
-  'function format(value) {',
-  '  return value.toFixed(2);',
-  '}',
-  '',
-].join('\n');
-
-// The AI's answer: comments gone, the loop elided behind a note with a real
-// fix written next to it, and one genuine change in format().
-const REWRITE = [
-  'function total(items) {',
-  '  // ... existing code ...',
-  '  if (items.length === 0) return 0;',
-  '  return sum;',
-  '}',
-  '',
-  'function format(value) {',
-  '  return `${value.toFixed(2)} 円`;',
-  '}',
-].join('\n');
-
+// What the merge gives: the comments and the loop kept, format() changed.
 const MERGED = ORIGINAL.replace('  return value.toFixed(2);', '  return `${value.toFixed(2)} 円`;');
-const FIX = '  if (items.length === 0) return 0;';
 
 let server;
 let browser;
