@@ -35,9 +35,13 @@ const escape = (text) => text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
 const tab = (page, name) => page.getByRole('tab', { name: new RegExp(`^${escape(name)}`) });
 const dialog = (page) => page.getByRole('dialog');
 const editorText = (page) => page.evaluate(() => window.monaco.editor.getEditors()[0].getValue());
+// Evaluates `expression` in the page with `diff` bound to the dialog's diff editor.
+const onFixDiff = (page, expression) => page.evaluate(`(() => {
+  const diff = window.monaco.editor.getDiffEditors().find((editor) => editor.getContainerDomNode().closest('.fix-dialog'));
+  return ${expression};
+})()`);
 // The merged text on the right of the dialog's diff editor.
-const mergedText = (page) => page.evaluate(() => window.monaco.editor.getDiffEditors()
-  .find((diff) => diff.getContainerDomNode().closest('.fix-dialog')).getModifiedEditor().getValue());
+const mergedText = (page) => onFixDiff(page, 'diff.getModifiedEditor().getValue()');
 const leftOut = (page) => page.locator('.left-out-entry code').allTextContents();
 
 async function waitFor(check, what) {
@@ -64,8 +68,7 @@ async function merge(page, rewrite, mode = 'safe') {
   await dialog(page).getByRole('button', { name: 'マージ' }).click();
   await page.locator('.fix-dialog .monaco-diff-editor').waitFor();
   // The diff is drawn once both sides are compared.
-  await waitFor(() => page.evaluate(() => window.monaco.editor.getDiffEditors()
-    .find((diff) => diff.getContainerDomNode().closest('.fix-dialog'))?.getLineChanges() !== null), 'the computed diff');
+  await waitFor(() => onFixDiff(page, 'diff?.getLineChanges() !== null'), 'the computed diff');
 }
 
 test('a rewrite with an omission note is merged, its dropped fix put back, applied, undone and saved', async () => {
@@ -85,8 +88,7 @@ test('a rewrite with an omission note is merged, its dropped fix put back, appli
   // The fix written next to the note is listed as left out, with its place.
   assert.deepEqual(await leftOut(page), ['// ... existing code ...', FIX.trim()]);
   await page.getByRole('button', { name: `マージ結果の該当箇所へ: ${FIX.trim()}` }).click();
-  const cursor = await page.evaluate(() => window.monaco.editor.getDiffEditors()
-    .find((diff) => diff.getContainerDomNode().closest('.fix-dialog')).getModifiedEditor().getPosition().lineNumber);
+  const cursor = await onFixDiff(page, 'diff.getModifiedEditor().getPosition().lineNumber');
   assert.equal(cursor, 7, 'the place before "return sum;"');
   await page.waitForTimeout(400);
   await page.screenshot({ path: artifactPath('fix-diff.png') });

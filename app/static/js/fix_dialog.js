@@ -22,6 +22,27 @@ const MODES = [
 
 let openDialog = null;
 let dialogCount = 0;
+// One diff editor serves every dialog: it moves into each one and out again.
+// Disposing a diff editor breaks the context menu of the editors that remain.
+let sharedDiff = null;
+
+function diffEditorIn(monaco, place) {
+  if (!sharedDiff) {
+    const host = el('div', { class: 'fix-diff-editor' });
+    place.append(host);
+    sharedDiff = {
+      host,
+      editor: monaco.editor.createDiffEditor(host, {
+        automaticLayout: true, originalEditable: false, renderSideBySide: true, fontSize: 13,
+        minimap: { enabled: false }, scrollBeyondLastLine: false,
+      }),
+    };
+  } else if (sharedDiff.host.parentNode !== place) {
+    place.append(sharedDiff.host);
+    sharedDiff.editor.layout();
+  }
+  return sharedDiff.editor;
+}
 
 // Wires the ways to open the dialog: the entry button, the editor's context
 // menu and the request event.
@@ -177,15 +198,12 @@ class FixDialog {
     if (!this.diffEditor) {
       this.result.hidden = false;
       this.modal.dialog.classList.add('merged');
-      this.diffEditor = editor.createDiffEditor(this.diffHost, {
-        automaticLayout: true, originalEditable: false, renderSideBySide: true, fontSize: 13,
-        minimap: { enabled: false }, scrollBeyondLastLine: false,
-      });
+      this.diffEditor = diffEditorIn(this.monaco, this.diffHost);
+      this.marks = this.diffEditor.getModifiedEditor().createDecorationsCollection();
     }
     this.diffEditor.setModel(this.models);
     previous?.original.dispose();
     previous?.modified.dispose();
-    this.marks = this.diffEditor.getModifiedEditor().createDecorationsCollection();
     this.models.modified.onDidChangeContent(() => {
       clearTimeout(this.refreshTimer);
       this.refreshTimer = setTimeout(() => this.refreshLeftOut(), 150);
@@ -270,7 +288,11 @@ class FixDialog {
   close() {
     if (!this.modal) return;
     clearTimeout(this.refreshTimer);
-    this.diffEditor?.dispose();
+    if (this.diffEditor) {
+      this.marks.clear();
+      this.diffEditor.setModel(null);
+      sharedDiff.host.remove();
+    }
     this.models?.original.dispose();
     this.models?.modified.dispose();
     this.modal.close();
