@@ -105,7 +105,7 @@ class FixDialog {
     this.mergeButton = button('マージ', () => this.merge(), { class: 'primary' });
     this.error = el('p', { class: 'fix-error', role: 'alert', hidden: true });
     this.warning = el('p', { class: 'fix-warning', role: 'alert', hidden: true });
-    this.diffHost = el('div', { class: 'fix-diff', 'aria-label': '左: エディタの現在の内容、右: マージ結果' });
+    this.diffHost = el('div', { class: 'fix-diff', role: 'group', 'aria-label': '左: エディタの現在の内容、右: マージ結果' });
     this.leftOutCaption = el('p', { class: 'left-out-caption' });
     this.leftOutList = el('ol', { class: 'left-out-list', 'aria-label': '採用されなかったAIの行' });
     this.result = el('div', { class: 'fix-result', hidden: true },
