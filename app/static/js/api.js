@@ -72,6 +72,8 @@ export const api = {
   saveSettings: (settings) => post('/api/settings', settings),
   geminiModels: () => get('/api/gemini_models'),
   openaiModels: () => get('/api/openai_models'),
+  fix: (filepath, originalCode, aiCode, fixMode) =>
+    post('/api/fix', { filepath, original_code: originalCode, ai_code: aiCode, fix_mode: fixMode }),
   grep: (targetDir, keyword, ignoreCase) =>
     get('/api/grep', { target_dir: targetDir, keyword, ignore_case: String(ignoreCase) }),
 };

@@ -11,6 +11,7 @@ import { GitPanel } from './git_panel.js';
 import { openSettings } from './settings_dialog.js';
 import { showMenu } from './context_menu.js';
 import { makeSplitter } from './splitter.js';
+import { installFixMerge } from './fix_dialog.js';
 
 const $ = (id) => document.getElementById(id);
 
@@ -279,6 +280,7 @@ async function start() {
   });
 
   const [state] = await Promise.all([api.initState(), editor.start()]);
+  installFixMerge({ editorArea: editor, entryButton: $('open-fix') });
   const asked = new URLSearchParams(location.search);
   const file = asked.get('open') || state.open_file;
   const folder = asked.get('open') ? folderOf(asked.get('open')) : state.target_dir;
