@@ -182,19 +182,20 @@ export class DockerPanel {
       ['ポート', fieldText(record, 'port')],
     ].filter(([, value]) => value).map(([label, value]) => el('span', { class: 'project-detail' }, `${label}: `, el('code', { text: value })));
     const description = fieldText(record, 'description');
-    const usable = Boolean(path);
+    const usable = typeof record?.path === 'string' && path !== '';
     const blocked = this.allowed === false;
     const action = (label, kind) => button(label, () => this.compose(record, kind, item, result),
-      { class: 'compose-action', disabled: !usable || blocked, title: `${COMPOSE_COMMANDS[kind]} を新しいターミナルで実行します` });
+      { class: 'compose-action', disabled: blocked, title: `${COMPOSE_COMMANDS[kind]} を新しいターミナルで実行します` });
     item.append(
       el('div', { class: 'project-title', text: title }),
       el('div', { class: 'project-path', title: path, text: path || 'フォルダが登録されていません' }),
       details.length ? el('div', { class: 'project-details' }, ...details) : null,
       description ? el('div', { class: 'project-description', text: description }) : null,
-      el('div', { class: 'project-actions' },
+      // A hand-edited record without a folder can only be shown.
+      usable ? el('div', { class: 'project-actions' },
         action('起動', 'up'), action('停止', 'down'),
-        button('編集', () => this.showEditForm(record, item), { disabled: !usable }),
-        button('登録解除', () => this.remove(record), { disabled: !usable })),
+        button('編集', () => this.showEditForm(record, item)),
+        button('登録解除', () => this.remove(record))) : null,
       result);
     return item;
   }
