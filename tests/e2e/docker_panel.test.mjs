@@ -112,6 +112,7 @@ test('projects are listed, added with folder and document root, edited in place 
   await form.getByLabel('ドキュメントルート').fill('htdocs');
   await form.getByLabel('ポート').fill('3000');
   await form.getByLabel('説明').fill('開発用');
+  await panel(page).screenshot({ path: artifactPath('docker-add-form.png') });
   await form.getByRole('button', { name: '登録' }).click();
   const added = project(page, "web app's $HOME");
   await added.waitFor();
