@@ -166,7 +166,8 @@ test('起動 and 停止 run docker compose in the project folder in a new termin
     const [compose] = await programs.waitFor('docker', { match: (start) => start.args[0] === 'compose' });
     assert.deepEqual(compose.args, args);
     assert.equal(compose.workingDir, webApp);
-    assert.equal(programs.starts('x-terminal-emulator')[0].args[0], '-e');
+    // The terminal's record is complete once its command has ended.
+    assert.equal((await programs.waitFor('x-terminal-emulator'))[0].args[0], '-e');
     await waitFor(async () => (await item.locator('.project-result').textContent()).startsWith(said), `the result of ${label}`);
   }
   await page.screenshot({ path: artifactPath('docker-compose-started.png') });
