@@ -3,6 +3,10 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { errorText } from '../../app/static/js/api.js';
 import { baseName, folderOf, isWithin, joinPath, pathSteps } from '../../app/static/js/paths.js';
+import { launchersFor, scriptExtension } from '../../app/static/js/launch_targets.js';
+import { refusingSwitch, switchLabel } from '../../app/static/js/permission_notice.js';
+import { projectTitle, systemHasDockerDesktop } from '../../app/static/js/docker_panel.js';
+import { ApiError } from '../../app/static/js/api.js';
 
 test('an error answer becomes one readable message', () => {
   const cases = [
@@ -32,4 +36,48 @@ test('forward-slash paths split and join as the tree needs', () => {
   assert.deepEqual(pathSteps('/home/me'), [{ label: '/', path: '/' }, { label: 'home', path: '/home' }, { label: 'me', path: '/home/me' }]);
   assert.deepEqual(pathSteps('C:/Users'), [{ label: 'C:/', path: 'C:/' }, { label: 'Users', path: 'C:/Users' }]);
   assert.deepEqual(pathSteps('/'), [{ label: '/', path: '/' }]);
+});
+
+test('the script extension is read as the script runner reads it', () => {
+  const cases = [
+    ['run.py', '.py'], ['RUN.PY', '.py'], ['tool.Py', '.py'], ['a.b.sh', '.sh'], ['.py', ''], ['..py', ''],
+    ['.hidden.js', '.js'], ['Makefile', ''], ['trailing.', '.'], ['x.BAT', '.bat'], ['ÉTÉ.CMD', '.cmd'],
+  ];
+  for (const [name, extension] of cases) assert.equal(scriptExtension(name), extension, name);
+});
+
+test('each kind of entry offers the launchers that apply to it', () => {
+  const labels = (target) => launchersFor(target).map((launcher) => launcher.label);
+  const always = ['ターミナルで開く', 'フォルダを開く'];
+  assert.deepEqual(labels({ path: '/p/notes.txt', type: 'file' }), [...always, 'ブラウザで開く', 'VS Codeで開く']);
+  assert.deepEqual(labels({ path: '/p/Logo.PNG', type: 'file' }), [...always, 'ブラウザで開く', 'VS Codeで開く', 'ペイントで開く']);
+  assert.deepEqual(labels({ path: '/p/build.SH', type: 'file' }), [...always, 'ブラウザで開く', 'VS Codeで開く', '実行']);
+  assert.deepEqual(labels({ path: '/p/.py', type: 'file' }), [...always, 'ブラウザで開く', 'VS Codeで開く']);
+  assert.deepEqual(labels({ path: '/p/src', type: 'folder' }), [...always, 'VS Codeで開く', 'NotebookLM書き出し']);
+  // A folder whose name looks like a script is still a folder.
+  assert.deepEqual(labels({ path: '/p/tools.py', type: 'folder' }), [...always, 'VS Codeで開く', 'NotebookLM書き出し']);
+  assert.deepEqual(labels({ path: '/p/app.js', type: 'file', inEditor: true }),
+    [...always, 'ブラウザで開く', 'VS Codeで開く', '実行', 'NotebookLM書き出し']);
+  assert.deepEqual(labels(null), []);
+});
+
+test('a refusal names its switch by the settings dialog\'s label; other failures name none', () => {
+  const refusal = (key) => new ApiError(`この操作は設定で許可されていません（${key}）。`, 403);
+  assert.equal(refusingSwitch(refusal('ALLOW_RUN_TERMINAL')), 'allow_run_terminal');
+  assert.equal(refusingSwitch(refusal('ALLOW_OPEN_BROWSER')), 'allow_open_browser');
+  assert.equal(refusingSwitch(refusal('ALLOW_DOCKER_INTEGRATION')), 'allow_docker_integration');
+  assert.equal(refusingSwitch(new ApiError('アクセストークンがないか、正しくありません。', 403)), null);
+  assert.equal(refusingSwitch(new ApiError('ALLOW_RUN_TERMINAL', 500)), null);
+  assert.equal(switchLabel('allow_run_terminal'), 'ターミナルでの実行を許可');
+  assert.equal(switchLabel('allow_open_browser'), 'ブラウザで開くことを許可');
+  assert.equal(switchLabel('allow_docker_integration'), 'Docker連携を許可');
+});
+
+test('Docker Desktop is offered on Windows and macOS, and a project is shown by a name', () => {
+  for (const [platform, has] of [['Win32', true], ['Windows', true], ['MacIntel', true], ['macOS', true], ['Linux x86_64', false], ['Linux', false], ['', false], [undefined, false]])
+    assert.equal(systemHasDockerDesktop(platform), has, String(platform));
+  assert.equal(projectTitle({ path: '/srv/shop', name: 'お店' }), 'お店');
+  assert.equal(projectTitle({ path: '/srv/shop/', name: '' }), 'shop');
+  assert.equal(projectTitle({ name: 7 }), '7');
+  assert.equal(projectTitle('not a record'), '（名前なし）');
 });

@@ -8,15 +8,17 @@ import { createInterface } from 'node:readline';
 import { chromium } from 'playwright-core';
 
 // `args` may be a function of the temporary root folder, for a test that
-// puts a project there first.
-export async function startServer(args = []) {
+// puts a project there first; `env` may be one too (variables added to this
+// process's own).
+export async function startServer(args = [], { env = {} } = {}) {
   const root = realpathSync(mkdtempSync(join(tmpdir(), 'orindel-e2e-')));
   const tool = join(root, 'tool');
   mkdirSync(tool);
   if (typeof args === 'function') args = await args(root);
+  if (typeof env === 'function') env = await env(root);
   // setpriv makes the kernel kill the server should this test process die first.
   const child = spawn('/usr/bin/setpriv', ['--pdeathsig', 'KILL', resolve(process.env.ORINDEL_SERVER), ...args],
-    { cwd: tool, stdio: ['ignore', 'pipe', 'inherit'] });
+    { cwd: tool, env: { ...process.env, ...env }, stdio: ['ignore', 'pipe', 'inherit'] });
   const firstLine = await new Promise((resolve, reject) => {
     const timer = setTimeout(() => reject(new Error('no address from orindel-server')), 20000);
     createInterface({ input: child.stdout }).once('line', (line) => { clearTimeout(timer); resolve(line); });

@@ -4,11 +4,10 @@
 // against the current text.
 import { el, button } from './dom.js';
 import { api } from './api.js';
-import { baseName, isWithin } from './paths.js';
+import { baseName, isPictureName, isWithin } from './paths.js';
 import { confirmAction, showMessage } from './dialogs.js';
 import { loadMonaco, languageFor } from './monaco_loader.js';
 
-const PICTURE = /\.(png|apng|jpe?g|jfif|gif|bmp|webp|avif|svg|ico)$/i;
 // Beyond this the editor becomes too slow to use.
 const MAX_EDITOR_CHARS = 20 * 1024 * 1024;
 
@@ -70,7 +69,7 @@ export class EditorArea {
     let tab = this.tabs.find((item) => item.path === path && ['text', 'picture', 'message'].includes(item.kind));
     if (!tab) {
       const name = baseName(path);
-      if (PICTURE.test(name)) {
+      if (isPictureName(name)) {
         tab = this.addTab({ kind: 'picture', path, title: name });
       } else {
         performance.mark('file-open-start');

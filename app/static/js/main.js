@@ -12,6 +12,8 @@ import { openSettings } from './settings_dialog.js';
 import { showMenu } from './context_menu.js';
 import { makeSplitter } from './splitter.js';
 import { installFixMerge } from './fix_dialog.js';
+import { Launchers } from './launchers.js';
+import { DockerPanel } from './docker_panel.js';
 
 const $ = (id) => document.getElementById(id);
 
@@ -37,6 +39,9 @@ const tree = new FolderTree($('tree'), {
   onOpen: (row) => openFile(row.path),
   onMenu: (row, x, y) => showMenu(menuItems(row), x, y, row ? `${row.name} の操作` : '操作'),
 });
+
+const launchers = new Launchers({ notify });
+const docker = new DockerPanel($('slot-docker'), { currentFolder: () => listing?.current_path, notify });
 
 const git = new GitPanel($('git-section'), {
   editor,
@@ -203,7 +208,7 @@ function menuItems(row) {
   if (entry?.type === 'file') items.push({ label: '開く', run: () => openFile(entry.path) });
   if (entry?.type === 'folder' && !entry.top) {
     items.push({ label: entry.expanded ? '閉じる' : '展開', run: () => tree.toggle(tree.rows.indexOf(entry)) });
-    items.push({ label: 'フォルダを開く', run: () => openFolder(entry.path) });
+    items.push({ label: 'このフォルダを表示', run: () => openFolder(entry.path) });
   }
   items.push(null,
     { label: '新規ファイル', run: () => createEntry(false) },
@@ -213,6 +218,7 @@ function menuItems(row) {
     if (entry.type === 'file') items.push({ label: 'コピー', run: () => copyEntry(entry) });
     items.push({ label: '削除', run: () => deleteEntry(entry) });
   }
+  if (entry) items.push(null, ...launchers.entriesFor(entry));
   items.push(null,
     { label: 'コミット', run: () => git.commit(entry?.path) },
     { label: '履歴', run: () => (entry?.type === 'file' ? openFile(entry.path).then(() => git.showHistory(entry.path)) : git.showHistory()) },
@@ -279,8 +285,10 @@ async function start() {
     event.returnValue = '';
   });
 
+  docker.start();
   const [state] = await Promise.all([api.initState(), editor.start()]);
   installFixMerge({ editorArea: editor, entryButton: $('open-fix') });
+  launchers.attachToEditor(editor);
   const asked = new URLSearchParams(location.search);
   const file = asked.get('open') || state.open_file;
   const folder = asked.get('open') ? folderOf(asked.get('open')) : state.target_dir;

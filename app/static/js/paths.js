@@ -32,3 +32,10 @@ export function pathSteps(path) {
   }
   return steps;
 }
+
+const PICTURE = /\.(png|apng|jpe?g|jfif|gif|bmp|webp|avif|svg|ico)$/i;
+
+// Files shown as pictures rather than as text.
+export function isPictureName(name) {
+  return PICTURE.test(name);
+}

@@ -4,9 +4,10 @@ import { el, button } from './dom.js';
 import { api } from './api.js';
 import { openModal, showMessage } from './dialogs.js';
 
-const SWITCHES = [
+// [settings field, label, note]; the labels are how other views name a switch.
+export const SWITCHES = [
   ['allow_run_terminal', 'ターミナルでの実行を許可',
-   'オンにすると、ターミナルを開いたり、スクリプトを新しいターミナルで実行したりできます。'],
+   'オンにすると、スクリプトを新しいターミナルで実行できます（メニューの「実行」）。'],
   ['allow_open_browser', 'ブラウザで開くことを許可',
    'オンにすると、ファイルやアドレスをシステムのWebブラウザで開けます。'],
   ['allow_docker_integration', 'Docker連携を許可',
@@ -96,6 +97,8 @@ export async function openSettings({ notify }) {
     }
     modal.close();
     notify('設定を保存しました。');
+    // Views that depend on a switch read the settings again.
+    document.dispatchEvent(new Event('settings-saved'));
   };
   modal.actions.append(button('設定を保存', save, { class: 'primary' }), button('キャンセル', () => modal.close()));
   modal.dialog.addEventListener('keydown', (event) => {
