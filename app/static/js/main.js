@@ -11,6 +11,7 @@ import { GitPanel } from './git_panel.js';
 import { openSettings } from './settings_dialog.js';
 import { showMenu } from './context_menu.js';
 import { makeSplitter } from './splitter.js';
+import { makeSideTabs } from './side_tabs.js';
 
 const $ = (id) => document.getElementById(id);
 
@@ -249,6 +250,7 @@ function onMessage(event) {
 
 async function start() {
   wireButtons();
+  makeSideTabs($('side-panel'));
   makeSplitter($('split-left'), { layout: $('layout'), variable: '--folder-width', min: 160, max: 700 });
   makeSplitter($('split-right'), { layout: $('layout'), variable: '--side-width', min: 180, max: 700, invert: true });
   window.addEventListener('message', onMessage);
