@@ -12,6 +12,7 @@ import { openSettings } from './settings_dialog.js';
 import { showMenu } from './context_menu.js';
 import { makeSplitter } from './splitter.js';
 import { makeSideTabs } from './side_tabs.js';
+import { AiPanel } from './ai_panel.js';
 
 const $ = (id) => document.getElementById(id);
 
@@ -35,6 +36,7 @@ const tree = new FolderTree($('tree'), {
   },
   onOpen: (row) => openFile(row.path),
   onMenu: (row, x, y) => showMenu(menuItems(row), x, y, row ? `${row.name} の操作` : '操作'),
+  onSelect: () => ai.refreshTarget(),
 });
 
 const git = new GitPanel($('git-section'), {
@@ -45,7 +47,10 @@ const git = new GitPanel($('git-section'), {
   notify,
 });
 
+const ai = new AiPanel($('slot-ai'), { currentFile: () => editor.activeFile(), currentEntry: () => target(), notify, onSaved: () => refreshTree() });
+
 function updateStatus() {
+  ai.refreshTarget();
   const tab = editor.activeTab();
   $('status-path').textContent = tab ? tab.path : (listing?.current_path || '');
   $('status-git').textContent = listing ? (listing.is_git ? 'Git管理下' : 'Git管理外') : '';
