@@ -21,7 +21,8 @@ before(async () => {
   server = await startServer((root) => {
     project = makeProject(root);
     writeFileSync(join(root, 'tool', 'config.ini'),
-      `[AI]\nprovider = gemini\n\n[GEMINI]\napi_key = stand-in-key\nmodel = gemini-stand-in\nbase_url = ${standIn.origin}\n`);
+      `[AI]\nprovider = gemini\n\n[GEMINI]\napi_key = stand-in-key\nmodel = gemini-stand-in\nbase_url = ${standIn.origin}\n\n` +
+      `[OPENAI]\napi_key = stand-in-key\nmodel = gpt-stand-in\nbase_url = ${standIn.origin}\n`);
     return [project];
   });
   browser = await launchBrowser();
@@ -347,5 +348,28 @@ test('a 1 MB answer streams without a long task over 200 ms', async () => {
   assert.equal(await answer(page).locator('table').count(), sections.length);
   assert.match(await answer(page).locator('h2').last().textContent(), new RegExp(`${sections.length}\\. 指摘`));
   assert.ok(worst <= 200, figure);
+  await page.close();
+});
+
+// Last, as it leaves OpenAI chosen in the settings.
+test('with OpenAI chosen in the settings, the panel names it and its answers and failures show the same way', async () => {
+  const page = await openWithFile();
+  await page.locator('#slot-ai').getByRole('link', { name: '設定を開く' }).click();
+  const settings = page.getByRole('dialog', { name: '設定' });
+  await settings.getByLabel('プロバイダ').selectOption('openai');
+  await settings.getByRole('button', { name: '設定を保存' }).click();
+  await waitFor(async () => /OpenAI ・ gpt-stand-in/.test(await page.locator('#slot-ai .ai-provider').textContent()), 'the provider line');
+
+  standIn.answerWith(async (stream) => { await stream.send('## OpenAIの回答\n\n'); await stream.send('本文。'); await stream.end(); });
+  await review(page);
+  await finished(page);
+  await answer(page).getByRole('heading', { name: 'OpenAIの回答' }).waitFor();
+  assert.equal(standIn.reviews().at(-1).path, '/v1/chat/completions');
+  assert.equal(JSON.parse(standIn.reviews().at(-1).body).model, 'gpt-stand-in');
+
+  standIn.answerWith((stream) => stream.fail(401, '{"error": {"code": "invalid_api_key"}}'));
+  await review(page);
+  await alertBox(page).waitFor();
+  assert.equal(await alertBox(page).textContent(), '[\u26A0\uFE0F OpenAI API エラー (401): {"error": {"code": "invalid_api_key"}}]');
   await page.close();
 });
