@@ -190,6 +190,11 @@ test('markup in an answer runs nothing, links open outside the workbench, and pi
       '',
       '<div class="modal-backdrop" id="tree" onclick="window.__pwned=4">重なり</div>',
       '',
+      `<form action="${standIn.origin}/form"><input type="text" name="q" value="入力欄"><button>送信</button></form>`,
+      '',
+      '- [x] 済んだ項目',
+      '- [ ] 残りの項目',
+      '',
     ].join('\n'));
     await stream.end();
   });
@@ -202,6 +207,10 @@ test('markup in an answer runs nothing, links open outside the workbench, and pi
   assert.equal(await area.locator('img').count(), 0);
   assert.equal(await area.locator('.blocked-picture-note').count(), 3);
   assert.equal(await area.locator('.modal-backdrop').count(), 0);
+  // Forms and fields go; the boxes of a task list stay, and cannot be changed.
+  assert.equal(await area.locator('form, button:not(.code-actions button), input:not([type="checkbox"])').count(), 0);
+  assert.deepEqual(await area.locator('input[type="checkbox"]').evaluateAll((boxes) => boxes.map((box) => [box.checked, box.disabled])),
+    [[true, true], [false, true]]);
 
   // The script link and the link into the service lost their target; clicking them does nothing.
   assert.equal(await area.getByText('押してください').getAttribute('href'), null);
