@@ -89,6 +89,8 @@ export const api = {
   geminiModels: () => get('/api/gemini_models'),
   openaiModels: () => get('/api/openai_models'),
   review: (targetPath, docType, signal) => openTextStream('/api/review', { target_path: targetPath, doc_type: docType }, signal),
+  fix: (filepath, originalCode, aiCode, fixMode) =>
+    post('/api/fix', { filepath, original_code: originalCode, ai_code: aiCode, fix_mode: fixMode }),
   grep: (targetDir, keyword, ignoreCase) =>
     get('/api/grep', { target_dir: targetDir, keyword, ignore_case: String(ignoreCase) }),
 };

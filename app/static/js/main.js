@@ -13,6 +13,7 @@ import { showMenu } from './context_menu.js';
 import { makeSplitter } from './splitter.js';
 import { makeSideTabs } from './side_tabs.js';
 import { AiPanel } from './ai_panel.js';
+import { installFixMerge } from './fix_dialog.js';
 
 const $ = (id) => document.getElementById(id);
 
@@ -266,6 +267,7 @@ async function start() {
   });
 
   const [state] = await Promise.all([api.initState(), editor.start()]);
+  installFixMerge({ editorArea: editor, entryButton: $('open-fix') });
   const asked = new URLSearchParams(location.search);
   const file = asked.get('open') || state.open_file;
   const folder = asked.get('open') ? folderOf(asked.get('open')) : state.target_dir;
