@@ -10,6 +10,7 @@ import { join } from 'node:path';
 import { startServer, launchBrowser, artifactPath } from './support.mjs';
 import { makeProject } from './project_fixture.mjs';
 import { startStandIn, signal } from './ai_stand_in.mjs';
+import { ORIGINAL, REWRITE } from './fix_fixture.mjs';
 
 let server;
 let browser;
@@ -255,6 +256,37 @@ test('code blocks can be copied or handed to the fix merge; the whole answer is 
   await waitFor(async () => (await page.evaluate(() => navigator.clipboard.readText())) === 'plain text\n', 'the code on the clipboard');
   await page.locator('#slot-ai').getByRole('button', { name: '回答をコピー' }).click();
   await waitFor(async () => (await page.evaluate(() => navigator.clipboard.readText())) === markdown, 'the answer on the clipboard');
+  await page.close();
+});
+
+test('a code block of an answer goes through the fix dialog into the editor, and Ctrl+S saves the merge', async () => {
+  const file = join(project, 'calc.js');
+  writeFileSync(file, ORIGINAL);
+  standIn.answerWith(async (stream) => {
+    await stream.send('`format` の表示に単位がありません。次のように直せます。\n\n```js\n');
+    await stream.send(`${REWRITE}\n\`\`\`\n`);
+    await stream.end();
+  });
+  const page = await openWithFile(file);
+  await review(page);
+  await finished(page);
+  await answer(page).getByRole('button', { name: /^差分補正で適用/ }).click();
+
+  const fix = page.getByRole('dialog');
+  await fix.waitFor();
+  assert.equal(await fix.getByLabel('AIの修正コード').inputValue(), `${REWRITE}\n`);
+  await fix.getByRole('button', { name: 'マージ' }).click();
+  await page.locator('.fix-dialog .monaco-diff-editor').waitFor();
+  await waitFor(() => page.evaluate(() => window.monaco.editor.getDiffEditors()
+    .find((editor) => editor.getContainerDomNode().closest('.fix-dialog'))?.getLineChanges()?.length > 0), 'the diff');
+  const merged = ORIGINAL.replace('  return value.toFixed(2);', '  return `${value.toFixed(2)} 円`;');
+  await page.screenshot({ path: artifactPath('ai-panel-fix-diff.png') });
+
+  await fix.getByRole('button', { name: '適用' }).click();
+  await waitFor(async () => (await page.getByRole('dialog').count()) === 0, 'the dialog to close');
+  assert.equal(readFileSync(file, 'utf8'), ORIGINAL);
+  await page.keyboard.press('Control+s');
+  await waitFor(() => readFileSync(file, 'utf8') === merged, 'the merged file on disk');
   await page.close();
 });
 
