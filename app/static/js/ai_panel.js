@@ -150,7 +150,7 @@ export class AiPanel {
       if (run !== this.current) return;
       if (marker) this.showError(marker);
       if (marker) this.setStatus('回答の途中でエラーになりました。');
-      else if (!run.answer.text()) this.setStatus('AIサービスからの回答は空でした。');
+      else if (run.answer.isEmpty()) this.setStatus('AIサービスからの回答は空でした。');
       else this.setStatus(`${label}の回答が届きました。`);
     } catch (failure) {
       if (run !== this.current) return;
@@ -159,7 +159,7 @@ export class AiPanel {
       await this.view.end();
       if (run !== this.current) return;
       if (stopped) {
-        this.setStatus(run.answer.text() ? '停止しました。ここまでの回答を表示しています。' : '停止しました。');
+        this.setStatus(!run.answer.isEmpty() ? '停止しました。ここまでの回答を表示しています。' : '停止しました。');
       } else {
         this.showError(failure.message);
         this.setStatus('回答を受け取れませんでした。');

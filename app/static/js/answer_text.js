@@ -3,6 +3,8 @@
 // "[⚠️ " and ends with "]". While the answer streams, text that may be the
 // start of a marker is held back, so a marker never flashes up as answer
 // text; once the stream ends, it is either the marker or handed on after all.
+// Only the held-back text is ever searched, so each piece costs its own
+// length however long the answer grows.
 
 export const MARKER_START = '\n\n[\u26A0\uFE0F ';
 
@@ -16,47 +18,59 @@ function partialPrefixLength(text, pattern) {
 
 export class AnswerText {
   constructor() {
-    this.received = '';
-    this.handedOn = 0;        // how much of `received` is answer text for sure
-    this.markerFrom = -1;     // where the first possible marker begins
+    this.pieces = [];         // the answer text handed on, piece by piece
+    this.length = 0;
+    this.held = '';           // text held back: a possible marker and what follows
+    this.holding = false;     // whether `held` begins with a whole marker start
   }
 
   // Takes the next decoded piece of the body; answers the text that is now
   // known to be answer text (possibly empty).
   push(piece) {
-    this.received += piece;
-    if (this.markerFrom < 0) {
-      // Whatever was held back begins at `handedOn`, so a marker split
-      // between two pieces is found too.
-      const found = this.received.indexOf(MARKER_START, this.handedOn);
-      if (found >= 0) this.markerFrom = found;
+    this.held += piece;
+    if (this.holding) return '';
+    let safeEnd;
+    const found = this.held.indexOf(MARKER_START);
+    if (found >= 0) {
+      this.holding = true;
+      safeEnd = found;
+    } else {
+      safeEnd = this.held.length - partialPrefixLength(this.held, MARKER_START);
     }
-    const safeEnd = this.markerFrom >= 0
-      ? this.markerFrom
-      : this.received.length - partialPrefixLength(this.received, MARKER_START);
-    const text = this.received.slice(this.handedOn, safeEnd);
-    this.handedOn = safeEnd;
+    const text = this.held.slice(0, safeEnd);
+    this.held = this.held.slice(safeEnd);
+    this.handOn(text);
     return text;
   }
 
   // The body ended (`complete`) or was cut off. Answers the rest of the
   // answer text and the marker's text without its leading blank line, or
-  // null when there is none. Only a complete body can end with a marker.
+  // null when there is none. Only a complete body can end with a marker,
+  // and the marker is always its last piece.
   end({ complete = true } = {}) {
-    const last = this.received.lastIndexOf(MARKER_START);
-    const isMarker = complete && last >= this.handedOn && this.received.endsWith(']');
-    const restEnd = isMarker ? last : this.received.length;
-    const rest = this.received.slice(this.handedOn, restEnd);
-    this.handedOn = restEnd;
-    return { rest, marker: isMarker ? this.received.slice(last + 2) : null };
+    const last = this.held.lastIndexOf(MARKER_START);
+    const isMarker = complete && last >= 0 && this.held.endsWith(']');
+    const rest = isMarker ? this.held.slice(0, last) : this.held;
+    const marker = isMarker ? this.held.slice(last + 2) : null;
+    this.held = '';
+    this.holding = false;
+    this.handOn(rest);
+    return { rest, marker };
+  }
+
+  handOn(text) {
+    if (!text) return;
+    this.pieces.push(text);
+    this.length += text.length;
   }
 
   isEmpty() {
-    return this.handedOn === 0;
+    return this.length === 0;
   }
 
   // The answer text handed on so far: the whole answer once `end` ran.
   text() {
-    return this.received.slice(0, this.handedOn);
+    if (this.pieces.length > 1) this.pieces = [this.pieces.join('')];
+    return this.pieces[0] || '';
   }
 }
