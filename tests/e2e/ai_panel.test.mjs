@@ -51,9 +51,9 @@ async function waitFor(check, what, tries = 150) {
 // The workbench with `file` open and the AI tab shown.
 async function openWithFile(file = join(project, 'src', 'app.js')) {
   const page = await browser.newPage();
-  await page.goto(server.address);
+  await page.goto(server.address, { timeout: 90000 });
   await page.waitForSelector('body[data-ready="true"]', { timeout: 20000 });
-  await page.goto(`${server.origin}/?${new URLSearchParams({ open: file })}`);
+  await page.goto(`${server.origin}/?${new URLSearchParams({ open: file })}`, { timeout: 90000 });
   await page.waitForSelector('body[data-ready="true"]', { timeout: 20000 });
   await page.getByRole('tab', { name: 'AI' }).click();
   return page;
@@ -251,6 +251,9 @@ test('code blocks can be copied or handed to the fix merge; the whole answer is 
   assert.equal(await blocks.count(), 2);
   await blocks.nth(0).getByRole('button', { name: /^差分補正で適用/ }).click();
   assert.deepEqual(await page.evaluate(() => window.__fixRequests), [{ rewrite: 'const greeting = "hi";\nconsole.log(greeting);\n' }]);
+  // The request opened the fix dialog; it is left without merging.
+  await page.getByRole('dialog').getByRole('button', { name: '破棄' }).click();
+  await waitFor(async () => (await page.getByRole('dialog').count()) === 0, 'the fix dialog to close');
 
   await blocks.nth(1).getByRole('button', { name: /^コピー/ }).click();
   await waitFor(async () => (await page.evaluate(() => navigator.clipboard.readText())) === 'plain text\n', 'the code on the clipboard');
