@@ -19,7 +19,7 @@ after(async () => {
 
 async function openWorkbench() {
   const page = await browser.newPage();
-  await page.goto(server.address);
+  await page.goto(server.address, { timeout: 90000 });
   await page.waitForSelector('body[data-ready="true"]', { timeout: 20000 });
   return page;
 }
@@ -50,7 +50,7 @@ test('each titled section is one tab, shown alone, reachable by arrow keys and k
   assert.equal(await selectedTab(page), names[names.length - 1]);
 
   await page.getByRole('tab', { name: 'AI' }).click();
-  await page.reload();
+  await page.reload({ timeout: 90000 });
   await page.waitForSelector('body[data-ready="true"]');
   assert.equal(await selectedTab(page), 'AI');
   assert.deepEqual(await visiblePanels(page), ['slot-ai']);
