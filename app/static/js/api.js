@@ -26,19 +26,36 @@ export function errorText(status, body) {
   return `サービスがエラーを返しました (HTTP ${status})。`;
 }
 
-export async function requestJson(path, { method = 'GET', query, body } = {}) {
+// fetch, with a failure to reach the service as an ApiError. An abort the
+// caller asked for stays an AbortError.
+async function send(path, { method = 'GET', query, body, signal } = {}) {
   const url = query ? `${path}?${new URLSearchParams(query)}` : path;
-  const init = { method, headers: {} };
+  const init = { method, headers: {}, signal };
   if (body !== undefined) {
     init.headers['Content-Type'] = 'application/json';
     init.body = JSON.stringify(body);
   }
-  let response;
   try {
-    response = await fetch(url, init);
+    return await fetch(url, init);
   } catch (failure) {
+    if (failure.name === 'AbortError') throw failure;
     throw new ApiError(`サービスに接続できません: ${failure.message}`, 0);
   }
+}
+
+// A POST whose answer is read as it arrives: answers the response once its
+// head has come with a success status; an error answer throws its message.
+export async function openTextStream(path, body, signal) {
+  const response = await send(path, { method: 'POST', body, signal });
+  if (response.ok) return response;
+  const text = await response.text();
+  let data = null;
+  try { data = text ? JSON.parse(text) : null; } catch { /* not JSON: the status alone */ }
+  throw new ApiError(errorText(response.status, data), response.status);
+}
+
+export async function requestJson(path, options = {}) {
+  const response = await send(path, options);
   const text = await response.text();
   let data = null;
   try {
@@ -86,6 +103,7 @@ export const api = {
   saveSettings: (settings) => post('/api/settings', settings),
   geminiModels: () => get('/api/gemini_models'),
   openaiModels: () => get('/api/openai_models'),
+  review: (targetPath, docType, signal) => openTextStream('/api/review', { target_path: targetPath, doc_type: docType }, signal),
   fix: (filepath, originalCode, aiCode, fixMode) =>
     post('/api/fix', { filepath, original_code: originalCode, ai_code: aiCode, fix_mode: fixMode }),
   grep: (targetDir, keyword, ignoreCase) =>

@@ -11,6 +11,8 @@ import { GitPanel } from './git_panel.js';
 import { openSettings } from './settings_dialog.js';
 import { showMenu } from './context_menu.js';
 import { makeSplitter } from './splitter.js';
+import { makeSideTabs } from './side_tabs.js';
+import { AiPanel } from './ai_panel.js';
 import { installFixMerge } from './fix_dialog.js';
 import { Launchers } from './launchers.js';
 import { DockerPanel } from './docker_panel.js';
@@ -38,6 +40,7 @@ const tree = new FolderTree($('tree'), {
   },
   onOpen: (row) => openFile(row.path),
   onMenu: (row, x, y) => showMenu(menuItems(row), x, y, row ? `${row.name} の操作` : '操作'),
+  onSelect: () => ai.refreshTarget(),
 });
 
 const launchers = new Launchers({ notify });
@@ -51,7 +54,10 @@ const git = new GitPanel($('git-section'), {
   notify,
 });
 
+const ai = new AiPanel($('slot-ai'), { currentFile: () => editor.activeFile(), currentEntry: () => target(), notify, onSaved: () => refreshTree() });
+
 function updateStatus() {
+  ai.refreshTarget();
   const tab = editor.activeTab();
   $('status-path').textContent = tab ? tab.path : (listing?.current_path || '');
   $('status-git').textContent = !listing ? '' : branch ? `ブランチ: ${branch}` : listing.is_git ? 'Git管理下' : 'Git管理外';
@@ -276,6 +282,7 @@ function onMessage(event) {
 
 async function start() {
   wireButtons();
+  makeSideTabs($('side-panel'));
   makeSplitter($('split-left'), { layout: $('layout'), variable: '--folder-width', min: 160, max: 700 });
   makeSplitter($('split-right'), { layout: $('layout'), variable: '--side-width', min: 180, max: 700, invert: true });
   window.addEventListener('message', onMessage);
