@@ -1,5 +1,7 @@
 #include "support/workspace_server.h"
 
+#include "support/packaged_program.h"
+
 namespace orindel::test {
 
 WorkspaceServer::WorkspaceServer(ServerOptions options) {
@@ -8,13 +10,16 @@ WorkspaceServer::WorkspaceServer(ServerOptions options) {
     fs::permissions(root_.path(), fs::perms::all & ~fs::perms::group_write & ~fs::perms::others_write);
     fs::permissions(root_.path() / "tool", fs::perms::all);
     options.working_dir = root_.path() / "tool";
+    // Another user may not reach the build folder (a checkout inside a
+    // private folder): a copy of the executable in the tool folder is a
+    // packaged run with the same program folder.
+    if (options.as_user_nobody) options.executable = install_executable(options.executable, options.working_dir).string();
     server_ = std::make_unique<ServerProcess>(std::move(options));
 }
 
 ServerOptions as_user_nobody() {
     ServerOptions options;
-    options.executable = "/usr/bin/setpriv";
-    options.arguments = {"--reuid=nobody", "--regid=nogroup", "--clear-groups", ORINDEL_SERVER_EXE};
+    options.as_user_nobody = true;
     return options;
 }
 
