@@ -12,8 +12,11 @@ WorkspaceServer::WorkspaceServer(ServerOptions options) {
     options.working_dir = root_.path() / "tool";
     // Another user may not reach the build folder (a checkout inside a
     // private folder): a copy of the executable in the tool folder is a
-    // packaged run with the same program folder.
-    if (options.as_user_nobody) options.executable = install_executable(options.executable, options.working_dir).string();
+    // packaged run with the same program folder (and an empty UI folder).
+    if (options.as_user_nobody) {
+        options.executable = install_executable(options.executable, options.working_dir).string();
+        fs::create_directories(options.working_dir / "app" / "static");
+    }
     server_ = std::make_unique<ServerProcess>(std::move(options));
 }
 
