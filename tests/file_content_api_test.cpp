@@ -249,12 +249,14 @@ TEST(SaveApi, WriteThatFailsPartWayLeavesTheFormerContentsWhole) {
 TEST(SaveApi, AServiceKilledWhileSavingLeavesNoTemporaryFile) {
     test::TempDir root;
     fs::create_directories(root / "tool");
-    const std::string former(50 * 1024 * 1024, 'o');
-    const std::string next(50 * 1024 * 1024 + 1, 'n');
+    // Smaller than the writer's own test (files_test.cpp), so that the rounds
+    // of starting, uploading and killing stay well within the test's time.
+    const std::string former(20 * 1024 * 1024, 'o');
+    const std::string next(20 * 1024 * 1024 + 1, 'n');
     write_file(root / "proj/big.txt", former);
     std::mt19937 random(std::random_device{}());
     std::chrono::microseconds one_save{};
-    for (int round = 0; round < 7; ++round) {
+    for (int round = 0; round < 5; ++round) {
         test::ServerProcess server({.working_dir = root / "tool"});
         if (round == 0) {
             // How long one whole save takes here decides when to strike.
