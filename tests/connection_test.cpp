@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <future>
+#include <iostream>
 #include <thread>
 
 #include "app/platform/error_log.h"
@@ -164,6 +165,54 @@ TEST(ConnectionLoad, SlowAndIdleClientsDoNotDelayOtherRequests) {
     trickle.join();
     std::sort(milliseconds.begin(), milliseconds.end());
     EXPECT_LT(milliseconds[milliseconds.size() / 2], 100.0) << "slowest " << milliseconds.back() << " ms";
+}
+
+// Light requests (settings, a listing, a load) are answered while 70
+// searches over a large project run, and every search is answered.
+TEST(ConnectionLoad, LightRequestsAreAnsweredWhileManySearchesRun) {
+    TempDir dir;
+    std::filesystem::create_directories(dir / "tool");
+    std::string lines;
+    while (lines.size() < 300 * 1024) lines += "const value = computeSomething(input, other);\n";
+    for (int i = 0; i < 150; ++i) test::write_file(dir / "proj" / ("part" + std::to_string(i) + ".js"), lines);
+    test::write_file(dir / "proj/notes.txt", "light\n");
+    test::ServerProcess server({.working_dir = dir / "tool"});
+
+    constexpr int SEARCHES = 70;
+    std::atomic<int> answered{0};
+    std::vector<std::future<int>> searches;
+    for (int i = 0; i < SEARCHES; ++i)
+        searches.push_back(std::async(std::launch::async, [&] {
+            httplib::Client client = server.client();
+            client.set_read_timeout(300s);
+            httplib::Params query{{"target_dir", "proj"}, {"keyword", "never-there"}};
+            auto res = client.Get("/api/grep", query, httplib::Headers{});
+            ++answered;
+            return res ? res->status : 0;
+        }));
+
+    std::this_thread::sleep_for(300ms);  // the searches are all sent, most of them waiting their turn
+    int rounds_while_searching = 0;
+    double slowest_ms = 0;
+    do {
+        for (const char* target : {"/api/settings", "/api/explore?path=proj", "/api/load?filepath=proj/notes.txt"}) {
+            httplib::Client client = server.client();
+            client.set_read_timeout(10s);
+            auto started = std::chrono::steady_clock::now();
+            auto res = client.Get(target);
+            slowest_ms = std::max(slowest_ms, std::chrono::duration<double, std::milli>(
+                                                  std::chrono::steady_clock::now() - started).count());
+            ASSERT_TRUE(res) << target << " not answered while searches ran";
+            EXPECT_EQ(res->status, 200) << target;
+        }
+        if (answered < SEARCHES) ++rounds_while_searching;
+        std::this_thread::sleep_for(50ms);
+    } while (answered < SEARCHES);
+
+    for (auto& search : searches) EXPECT_EQ(search.get(), 200);
+    EXPECT_GE(rounds_while_searching, 1) << "the searches ended before any light request";
+    std::cout << "light requests while " << SEARCHES << " searches ran: " << rounds_while_searching
+              << " rounds, slowest " << slowest_ms << " ms\n";
 }
 
 }  // namespace

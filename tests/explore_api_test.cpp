@@ -181,7 +181,9 @@ TEST_F(ExploreApi, SkipListOrderAndLinks) {
     fs::path dir = folder();
     for (const char* name : {"Z", "a", "node_modules", "__pycache__", ".git", "tool", "Vendor", "real"})
         fs::create_directories(dir / name);
-    for (const char* name : {"b.txt", "A.txt", "vendor", "node_modules.txt", "iz.txt", "İb.txt"})
+    // A temporary file of a save is left out; a name merely like one is not.
+    for (const char* name : {"b.txt", "A.txt", "vendor", "node_modules.txt", "iz.txt", "İb.txt",
+                             ".b.txt.0123456789abcdef.tmp", ".b.txt.0123456789ABCDEF.tmp"})
         write_file(dir / name, "");
     fs::create_directory_symlink(dir / "real", dir / "link-to-folder");
     fs::create_symlink(dir / "gone", dir / "broken-link");
@@ -192,7 +194,7 @@ TEST_F(ExploreApi, SkipListOrderAndLinks) {
     // Full lower-casing turns İ into i and a combining dot, which sorts after iz.
     EXPECT_EQ(items, (std::vector<std::pair<std::string, std::string>>{
                          {"a", "folder"}, {"link-to-folder", "folder"}, {"real", "folder"}, {"Vendor", "folder"},
-                         {"Z", "folder"}, {"A.txt", "file"}, {"b.txt", "file"}, {"broken-link", "file"},
+                         {"Z", "folder"}, {".b.txt.0123456789ABCDEF.tmp", "file"}, {"A.txt", "file"}, {"b.txt", "file"}, {"broken-link", "file"},
                          {"iz.txt", "file"}, {"İb.txt", "file"}, {"node_modules.txt", "file"}}));
 }
 

@@ -1,9 +1,13 @@
 // /api/load, /api/save and /api/image against the real service and real files.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
+#include <random>
+#include <thread>
 
 #include "support/api_calls.h"
 #include "support/same_text.h"
@@ -238,6 +242,60 @@ TEST(SaveApi, WriteThatFailsPartWayLeavesTheFormerContentsWhole) {
     // A text within the limit still saves.
     EXPECT_TRUE(is_success(save(client, "proj/big.txt", "short\n")));
     EXPECT_EQ(read_file(ws / "proj/big.txt"), "short\n");
+}
+
+// Saves of a large text cut short by SIGKILL at random moments: the file
+// keeps one whole version, and nothing else appears beside it.
+TEST(SaveApi, AServiceKilledWhileSavingLeavesNoTemporaryFile) {
+    test::TempDir root;
+    fs::create_directories(root / "tool");
+    // Smaller than the writer's own test (files_test.cpp), so that the rounds
+    // of starting, uploading and killing stay well within the test's time.
+    const std::string former(20 * 1024 * 1024, 'o');
+    const std::string next(20 * 1024 * 1024 + 1, 'n');
+    write_file(root / "proj/big.txt", former);
+    std::mt19937 random(std::random_device{}());
+    std::chrono::microseconds one_save{};
+    for (int round = 0; round < 5; ++round) {
+        test::ServerProcess server({.working_dir = root / "tool"});
+        if (round == 0) {
+            // How long one whole save takes here decides when to strike.
+            auto client = server.client();
+            auto started = std::chrono::steady_clock::now();
+            ASSERT_TRUE(is_success(save(client, "proj/big.txt", former)));
+            one_save = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started);
+            continue;
+        }
+        std::thread saving([&] {
+            auto client = server.client();
+            save(client, "proj/big.txt", round % 2 ? next : former);
+        });
+        std::this_thread::sleep_for(std::chrono::microseconds(
+            std::uniform_int_distribution<long long>(0, one_save.count() * 3 / 2)(random)));
+        kill(server.pid(), SIGKILL);
+        saving.join();
+        std::string kept = read_file(root / "proj/big.txt");
+        EXPECT_TRUE(kept == former || kept == next) << "round " << round << ": " << kept.size() << " bytes";
+        EXPECT_EQ(names_in(root / "proj"), std::vector<std::string>{"big.txt"}) << "round " << round;
+    }
+}
+
+TEST(SaveApi, TemporaryFilesAreNeverListedAndAStaleOneGoesAtTheNextSave) {
+    WorkspaceServer ws;
+    auto client = ws.client();
+    write_file(ws / "proj/big.txt", "old\n");
+    write_file(ws / "proj/.big.txt.0123456789abcdef.tmp", "cut short");
+    write_file(ws / "proj/.other.txt.00000000000000ff.tmp", "cut short");
+    write_file(ws / "proj/.notes.tmp", "the user's own");
+    auto listing = json_of(get_query(client, "/api/explore", {{"path", "proj"}}));
+    std::vector<std::string> listed;
+    for (const auto& item : listing.value("items", nlohmann::json::array())) listed.push_back(item.at("name").get<std::string>());
+    EXPECT_EQ(listed, (std::vector<std::string>{".notes.tmp", "big.txt"})) << listing.dump();
+
+    EXPECT_TRUE(is_success(save(client, "proj/big.txt", "new\n")));
+    EXPECT_EQ(read_file(ws / "proj/big.txt"), "new\n");
+    EXPECT_EQ(names_in(ws / "proj"),
+              (std::vector<std::string>{".notes.tmp", ".other.txt.00000000000000ff.tmp", "big.txt"}));
 }
 
 TEST(SaveApi, AFileThatCannotBeSwappedIsRewrittenInPlaceKeepingItsOwner) {

@@ -1,13 +1,21 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <random>
 #include <system_error>
+#include <thread>
 
 #include "app/platform/atomic_file.h"
 #include "app/platform/files.h"
+#include "app/platform/temporary_files.h"
 #include "support/same_text.h"
 #include "support/temp_dir.h"
 
@@ -83,6 +91,84 @@ TEST(WriteFileAtomically, AFailedReplacementLeavesTheTargetAndNoTemporaryFile) {
     expect_only(dir.path(), "config.ini");
 
     EXPECT_THROW(write_file_atomically(dir / "missing-folder" / "x.json", "x"), std::system_error);
+}
+
+// A writer killed with SIGKILL at a random moment, over and over: the target
+// always holds one whole version, and no temporary file outlives the next
+// save (with unnamed files, none is ever left at all).
+TEST(WriteFileAtomically, AWriterKilledAtAnyMomentLeavesNoTemporaryFile) {
+    const std::string former(50 * 1024 * 1024, 'o');
+    const std::string next(50 * 1024 * 1024 + 1, 'n');
+    std::mt19937 random(std::random_device{}());
+    for (bool unnamed : {true, false}) {
+        SCOPED_TRACE(unnamed ? "unnamed temporary file" : "named temporary file");
+        const AtomicWriteOptions options{.unnamed_temporary = unnamed};
+        TempDir dir;
+        const fs::path target = dir / "big.txt";
+        write_file(target, former);
+        // How long one save takes here decides when to strike.
+        auto started = std::chrono::steady_clock::now();
+        write_file_atomically(target, former, options);
+        auto one_save = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started);
+        std::uniform_int_distribution<long long> moment(0, one_save.count() * 3 / 2);
+        for (int round = 0; round < 8; ++round) {
+            pid_t writer = fork();
+            ASSERT_GE(writer, 0);
+            if (writer == 0) {
+                try {
+                    for (;;) {
+                        write_file_atomically(target, next, options);
+                        write_file_atomically(target, former, options);
+                    }
+                } catch (...) {
+                    _exit(1);
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(moment(random)));
+            kill(writer, SIGKILL);
+            waitpid(writer, nullptr, 0);
+            std::string kept = read_file(target);
+            EXPECT_TRUE(kept == former || kept == next) << "round " << round << ": " << kept.size() << " bytes";
+            if (unnamed) expect_only(dir.path(), "big.txt");
+        }
+        write_file_atomically(target, "last", options);
+        EXPECT_EQ(read_file(target), "last");
+        expect_only(dir.path(), "big.txt");
+    }
+}
+
+TEST(WriteFileAtomically, RemovesOnlyTheStaleTemporariesOfItsTarget) {
+    TempDir dir;
+    write_file(dir / "a.txt", "old");
+    const std::string stale = ".a.txt.0123456789abcdef.tmp";
+    const std::string at_work = ".a.txt.00000000000000ff.tmp";
+    const std::string of_another = ".b.txt.0123456789abcdef.tmp";
+    const std::string lookalike = ".a.txt.0123456789ABCDEF.tmp";
+    for (const std::string& name : {stale, at_work, of_another, lookalike}) write_file(dir / name, "partial");
+    // A writer still at work holds its lock.
+    FileDescriptor held(::open((dir / at_work).c_str(), O_RDONLY | O_CLOEXEC));
+    ASSERT_EQ(::flock(held.get(), LOCK_EX), 0);
+    for (bool unnamed : {true, false}) {
+        write_file_atomically(dir / "a.txt", "new", {.unnamed_temporary = unnamed});
+        EXPECT_EQ(read_file(dir / "a.txt"), "new");
+        EXPECT_FALSE(fs::exists(dir / stale));
+        for (const std::string& name : {at_work, of_another, lookalike}) EXPECT_TRUE(fs::exists(dir / name)) << name;
+        write_file(dir / stale, "partial");
+    }
+    EXPECT_TRUE(is_own_temporary_name(stale));
+    EXPECT_FALSE(is_own_temporary_name(lookalike));
+    for (const char* name : {".tmp", ".a.0123456789abcdef.tmp.txt", "a.txt.0123456789abcdef.tmp",
+                             "..0123456789abcdef.tmp", ".a.0123456789abcde.tmp", ".a-0123456789abcdef.tmp"})
+        EXPECT_FALSE(is_own_temporary_name(name)) << name;
+    // Names too long for a temporary name of their own are cut, and the cut
+    // one is still recognised and cleaned.
+    const std::string long_name = std::string(99, 'x') + "éé.txt";
+    std::string made = fs::path(temporary_path_for((dir / long_name).string())).filename();
+    EXPECT_TRUE(is_own_temporary_name(made)) << made;
+    EXPECT_EQ(made.substr(0, 101), "." + std::string(99, 'x') + ".");
+    write_file(dir / made, "partial");
+    write_file_atomically(dir / long_name, "new", {.unnamed_temporary = false});
+    EXPECT_FALSE(fs::exists(dir / made));
 }
 
 // Lowers this process's file size limit for as long as it lives; a write

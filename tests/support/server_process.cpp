@@ -194,7 +194,13 @@ Spawned spawn(const std::string& executable, const std::vector<std::string>& arg
 }  // namespace
 
 ServerProcess::ServerProcess(ServerOptions options) : options_(std::move(options)) {
-    Spawned child = spawn(options_.executable, options_.arguments, options_.working_dir,
+    std::string executable = options_.executable;
+    std::vector<std::string> arguments = options_.arguments;
+    if (options_.as_user_nobody) {
+        arguments.insert(arguments.begin(), {"--reuid=nobody", "--regid=nogroup", "--clear-groups", executable});
+        executable = "/usr/bin/setpriv";
+    }
+    Spawned child = spawn(executable, arguments, options_.working_dir,
                           child_environment(options_.environment, options_.path_prepend), false);
     pid_ = child.pid;
     stdout_fd_ = child.out_fd;

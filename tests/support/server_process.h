@@ -23,6 +23,9 @@ struct ServerOptions {
     std::string executable = ORINDEL_SERVER_EXE;
     std::map<std::string, std::string> environment;  // set or replaced for the child
     std::vector<std::string> path_prepend;     // folders put first on PATH
+    // Runs the executable as the user nobody through setpriv (the test must
+    // run as root). nobody must be able to reach the executable.
+    bool as_user_nobody = false;
 };
 
 class ServerProcess {

@@ -1,5 +1,7 @@
 #include "support/workspace_server.h"
 
+#include "support/packaged_program.h"
+
 #include <stdexcept>
 
 namespace orindel::test {
@@ -10,6 +12,13 @@ WorkspaceServer::WorkspaceServer(ServerOptions options, ServerStart when) : opti
     fs::permissions(root_.path(), fs::perms::all & ~fs::perms::group_write & ~fs::perms::others_write);
     fs::permissions(tool(), fs::perms::all);
     options_.working_dir = tool();
+    // Another user may not reach the build folder (a checkout inside a
+    // private folder): a copy of the executable in the tool folder is a
+    // packaged run with the same program folder (and an empty UI folder).
+    if (options_.as_user_nobody) {
+        options_.executable = install_executable(options_.executable, options_.working_dir).string();
+        fs::create_directories(options_.working_dir / "app" / "static");
+    }
     if (when == ServerStart::Now) server();
 }
 
@@ -30,8 +39,7 @@ void WorkspaceServer::stop() {
 
 ServerOptions as_user_nobody() {
     ServerOptions options;
-    options.executable = "/usr/bin/setpriv";
-    options.arguments = {"--reuid=nobody", "--regid=nogroup", "--clear-groups", ORINDEL_SERVER_EXE};
+    options.as_user_nobody = true;
     return options;
 }
 

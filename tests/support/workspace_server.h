@@ -48,7 +48,9 @@ private:
 };
 
 // Options that start the server as the user nobody (the test must run as
-// root), to see what a user who does not own the files can do.
+// root), to see what a user who does not own the files can do. The server
+// runs from a copy of the executable in the tool folder, which nobody can
+// reach wherever the build folder lies.
 ServerOptions as_user_nobody();
 
 // Options that start the server with every file it writes limited to

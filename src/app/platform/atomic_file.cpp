@@ -1,16 +1,17 @@
 #include "app/platform/atomic_file.h"
 
 #include <fcntl.h>
-#include <stdio.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <random>
+#include <string>
 
 #include "app/platform/files.h"
+#include "app/platform/temporary_files.h"
 
 namespace orindel::files {
 
@@ -24,26 +25,9 @@ std::string parent_of(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-std::string name_of(const std::string& path) {
-    size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// A hidden name beside the target that tells whose temporary file it is,
-// short enough for any file-system name limit, cut on a UTF-8 boundary.
-std::string temporary_name_for(const std::string& path) {
-    constexpr size_t KEPT_BYTES = 100;
-    std::string name = name_of(path);
-    if (name.size() > KEPT_BYTES) {
-        size_t cut = KEPT_BYTES;
-        while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
-        name.resize(cut);
-    }
-    static thread_local std::mt19937_64 random{std::random_device{}()};
-    char suffix[17];
-    std::snprintf(suffix, sizeof suffix, "%016llx", static_cast<unsigned long long>(random()));
-    return parent_of(path) + "/." + name + "." + suffix + ".tmp";
-}
+// Errors of an O_TMPFILE open that mean the system or the file system has no
+// unnamed files (an old kernel sees O_DIRECTORY on a folder: EISDIR).
+bool lacks_unnamed_files(int error) { return error == EOPNOTSUPP || error == EISDIR || error == EINVAL; }
 
 // The regular file a link at `path` leads to, or `path` itself.
 std::string file_behind(const std::string& path) {
@@ -105,34 +89,73 @@ AtomicFile::AtomicFile(const std::string& requested_path, const AtomicWriteOptio
     // set on the finished copy.
     set_mode_ = exists || options.mode;
     final_mode_ = options.mode ? *options.mode : existing.st_mode & 07777;
-    for (int attempt = 0; !file_.is_open(); ++attempt) {
-        temporary_ = temporary_name_for(path_);
-        file_ = FileDescriptor(
-            ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, set_mode_ ? 0600 : 0666));
-        if (file_.is_open() || (errno == EEXIST && attempt < 100)) continue;
-        if (exists && (errno == EACCES || errno == EPERM)) {
+    remove_stale_temporaries_of(path_);
+    mode_t creation_mode = set_mode_ ? 0600 : 0666;
+    int error = options.unnamed_temporary ? open_unnamed(creation_mode) : EOPNOTSUPP;
+    if (lacks_unnamed_files(error)) error = open_named(creation_mode);
+    if (error != 0) {
+        if (exists && (error == EACCES || error == EPERM)) {
             in_place_ = true;
             return;
         }
-        throw_file_error(errno, "cannot create a file beside", path_);
+        throw_file_error(error, "cannot create a file beside", path_);
     }
     struct stat made {};
     if (exists && ::fstat(file_.get(), &made) == 0 &&
         (made.st_uid != existing.st_uid || made.st_gid != existing.st_gid) &&
         ::fchown(file_.get(), existing.st_uid, existing.st_gid) != 0) {
-        file_.close();
-        ::unlink(temporary_.c_str());
+        discard();
         in_place_ = true;
         return;
     }
     pending_.reserve(WRITE_CHUNK);
 }
 
-AtomicFile::~AtomicFile() {
-    if (!file_.is_open()) return;
-    file_.close();
-    ::unlink(temporary_.c_str());
+int AtomicFile::open_unnamed(mode_t mode) {
+    file_ = FileDescriptor(::open(parent_of(path_).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode));
+    return file_.is_open() ? 0 : errno;
 }
+
+int AtomicFile::open_named(mode_t mode) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string name = temporary_path_for(path_);
+        FileDescriptor file(::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
+        if (!file.is_open() && errno != EEXIST) return errno;
+        // A file that cannot be claimed is being removed by a cleaner.
+        if (!file.is_open() || !claim_temporary(file.get(), name)) continue;
+        file_ = std::move(file);
+        temporary_ = std::move(name);
+        return 0;
+    }
+    return EEXIST;
+}
+
+void AtomicFile::give_name() {
+    // Locked before it has a name, so no cleaner takes the name for a stale one.
+    ::flock(file_.get(), LOCK_EX | LOCK_NB);
+    const std::string by_descriptor = "/proc/self/fd/" + std::to_string(file_.get());
+    int error = EEXIST;
+    for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
+        std::string name = temporary_path_for(path_);
+        error = ::linkat(AT_FDCWD, by_descriptor.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
+        // Without /proc, linking the descriptor itself needs CAP_DAC_READ_SEARCH.
+        if (error == ENOENT && ::access("/proc/self/fd", F_OK) != 0)
+            error = ::linkat(file_.get(), "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0 ? 0 : errno;
+        if (error == 0) {
+            temporary_ = std::move(name);
+            return;
+        }
+    }
+    give_up(error, "cannot replace");
+}
+
+void AtomicFile::discard() {
+    if (!temporary_.empty()) ::unlink(temporary_.c_str());
+    temporary_.clear();
+    file_.close();
+}
+
+AtomicFile::~AtomicFile() { discard(); }
 
 void AtomicFile::write(std::string_view bytes) {
     if (in_place_ || pending_.size() + bytes.size() <= WRITE_CHUNK) {
@@ -155,8 +178,7 @@ void AtomicFile::write_out(std::string_view bytes) {
 }
 
 void AtomicFile::give_up(int error, std::string_view action) {
-    file_.close();
-    ::unlink(temporary_.c_str());
+    discard();
     throw_file_error(error, action, path_);
 }
 
@@ -166,8 +188,11 @@ void AtomicFile::commit() {
     flush();
     if (set_mode_ && ::fchmod(file_.get(), final_mode_) != 0) give_up(errno, "cannot set the mode of");
     if (::fsync(file_.get()) != 0) give_up(errno, "cannot write");
-    if (int error = file_.close()) give_up(error, "cannot write");
+    if (temporary_.empty()) give_name();
+    // The file stays open, and so locked, until its name is gone.
     if (::rename(temporary_.c_str(), path_.c_str()) != 0) give_up(errno, "cannot replace");
+    temporary_.clear();
+    file_.close();  // the contents are on disk already (fsync above)
     sync_folder_of(path_);
 }
 

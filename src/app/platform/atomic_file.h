@@ -5,12 +5,16 @@
 // former contents whole and no temporary file behind.
 //
 // Contract:
-// - The new contents go piece by piece into a new file beside the target.
-//   commit() flushes them to disk (fsync), gives the file the target's
-//   permission bits and owner, renames it over the target in one step and
-//   flushes the folder, so once commit() returns the contents are on disk.
-//   Until then the target keeps what it held; an AtomicFile that goes away
-//   uncommitted removes its new file.
+// - The new contents go piece by piece into a new file beside the target: an
+//   unnamed one (O_TMPFILE) where the file system can make one, so that a
+//   process killed while writing leaves nothing behind, else a hidden named
+//   one (temporary_files.h), of which such a process leaves one that the
+//   next save of the target removes. commit() flushes the contents to disk
+//   (fsync), gives the file the target's permission bits and owner, gives an
+//   unnamed file a temporary name, renames it over the target in one step
+//   and flushes the folder, so once commit() returns the contents are on
+//   disk. Until then the target keeps what it held; an AtomicFile that goes
+//   away uncommitted removes its new file.
 // - A link at the target is followed: the file it leads to is replaced.
 // - Some files cannot be swapped for a new one without changing more than
 //   their contents, and are rewritten in place instead, at commit(): a file
@@ -42,6 +46,10 @@ struct AtomicWriteOptions {
     // first. Turned off only to exercise the write-back on its own, as on a
     // file system that cannot reserve.
     bool reserve_space = true;
+    // Whether the new file starts unnamed where the file system allows it.
+    // Turned off only to exercise the named temporary file on its own, as on
+    // a file system without unnamed files.
+    bool unnamed_temporary = true;
 };
 
 class AtomicFile {
@@ -58,6 +66,10 @@ public:
     void commit();
 
 private:
+    int open_unnamed(mode_t mode);
+    int open_named(mode_t mode);
+    void give_name();
+    void discard();
     void flush();
     void write_out(std::string_view bytes);
     [[noreturn]] void give_up(int error, std::string_view action);
@@ -67,7 +79,7 @@ private:
     bool in_place_ = false;
     bool set_mode_ = false;
     mode_t final_mode_ = 0;
-    std::string temporary_;
+    std::string temporary_;  // empty while the new file has no name
     FileDescriptor file_;
     std::string pending_;
     off_t written_ = 0;

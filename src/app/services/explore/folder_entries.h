@@ -14,7 +14,8 @@ struct FolderEntry {
 };
 
 // Names left out wherever they appear, as files or folders; the tool folder
-// name (when not empty) is left out too.
+// name (when not empty) is left out too, and so are the program's own
+// temporary files (a save at work, or one a crash cut short).
 bool is_skipped_entry(const std::string& name, const std::string& tool_folder_name);
 
 // Throws std::system_error when the folder cannot be read.
