@@ -33,7 +33,9 @@ void expect_agrees(std::string_view text) {
     ASSERT_TRUE(tree.has_value()) << "accepted what the general reader refuses: " << testing::PrintToString(text);
     for (std::size_t k = 0; k < WANTED.size(); ++k) {
         ASSERT_EQ((*quick)[k].is_discarded(), (*tree)[k].is_discarded()) << testing::PrintToString(text);
-        if (!(*quick)[k].is_discarded()) ASSERT_EQ((*quick)[k], (*tree)[k]) << testing::PrintToString(text);
+        if (!(*quick)[k].is_discarded()) {
+            ASSERT_EQ((*quick)[k], (*tree)[k]) << testing::PrintToString(text);
+        }
     }
 }
 
