@@ -320,7 +320,7 @@ TEST(Text, CollapsedViewEqualsTheCollapsedTextForAnyBytes) {
     std::string buffer = "kept";
     buffer.reserve(64);
     EXPECT_EQ(collapse_white_space("  a   b ", buffer), "a b");
-    EXPECT_EQ(buffer, "keepta b");  // appended after what was there
+    EXPECT_EQ(buffer, "kepta b");  // appended after what was there
     EXPECT_EQ(collapse_white_space(" \t ", buffer), "");
 }
 
