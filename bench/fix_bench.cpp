@@ -1,13 +1,14 @@
 // The fix merge through POST /api/fix beside GNU diff on the same pair of
 // files, in one run. Run by bench/fix_bench.sh, which starts the server.
 //
-// Each pair is the first N lines of a corpus of real source files and a copy
-// with about 1% of its lines changed: edited, deleted, inserted and moved
-// (a three-line block taken out and put back elsewhere), spread evenly.
+// Each pair is the first N lines of a corpus of real source files (repeated
+// when N is longer than the corpus) and a copy with about 1% of its lines
+// changed: edited, deleted, inserted and moved (a three-line block taken out
+// and put back elsewhere), at random places.
 // "brace-heavy" pairs add many blank and lone-brace lines to the corpus: the
 // texts that would make the comparison quadratic without popular lines.
 //
-// Usage: fix_bench SERVER_ADDRESS CORPUS_FILE WORK_DIR
+// Usage: fix_bench SERVER_ADDRESS CORPUS_FILE WORK_DIR [MAX_LINES]
 #include <httplib.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -47,6 +48,14 @@ std::string joined(const Lines& lines) {
     return text;
 }
 
+// The first `size` lines of the corpus, repeated as often as needed.
+Lines first_lines(const Lines& corpus, std::size_t size) {
+    Lines lines;
+    lines.reserve(size);
+    for (std::size_t k = 0; k < size; ++k) lines.push_back(corpus[k % corpus.size()]);
+    return lines;
+}
+
 // The corpus with a blank line after every third line and a lone closing
 // brace after every fifth: more than a third of the lines are blank or braces.
 Lines brace_heavy(const Lines& corpus, std::size_t size) {
@@ -60,25 +69,41 @@ Lines brace_heavy(const Lines& corpus, std::size_t size) {
     return lines;
 }
 
-// About `percent` of the lines changed by the four kinds of change in turn.
-Lines changed_copy(Lines lines, double percent, std::uint32_t seed) {
+// About `percent` of the lines changed by the four kinds of change in turn,
+// at random places. Each line carries a sort key (its position); a change
+// edits a line, drops it, adds one with a key just before its neighbour's, or
+// gives a three-line block the keys of another place. One sort at the end
+// puts the lines in order, so a million lines take a moment, not hours.
+Lines changed_copy(const Lines& lines, double percent, std::uint32_t seed) {
     std::mt19937 random(seed);
-    const std::size_t changes = std::max<std::size_t>(4, static_cast<std::size_t>(lines.size() * percent / 100));
+    struct Keyed {
+        double key;
+        std::string text;
+        bool dropped = false;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(lines.size() + lines.size() / 100 + 4);
+    for (std::size_t k = 0; k < lines.size(); ++k) keyed.push_back({static_cast<double>(k), lines[k]});
+    const std::size_t count = lines.size();
+    const std::size_t changes = std::max<std::size_t>(4, static_cast<std::size_t>(count * percent / 100));
     for (std::size_t c = 0; c < changes; ++c) {
-        const std::size_t at = std::uniform_int_distribution<std::size_t>(0, lines.size() - 4)(random);
+        const std::size_t at = std::uniform_int_distribution<std::size_t>(0, count - 4)(random);
         switch (c % 4) {
-            case 0: lines[at] += " // changed " + std::to_string(c); break;
-            case 1: lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(at)); break;
-            case 2: lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at), "    added_call(" + std::to_string(c) + ");"); break;
+            case 0: keyed[at].text += " // changed " + std::to_string(c); break;
+            case 1: keyed[at].dropped = true; break;
+            case 2: keyed.push_back({static_cast<double>(at) - 0.5, "    added_call(" + std::to_string(c) + ");"}); break;
             default: {
-                Lines block(lines.begin() + static_cast<std::ptrdiff_t>(at), lines.begin() + static_cast<std::ptrdiff_t>(at + 3));
-                lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(at), lines.begin() + static_cast<std::ptrdiff_t>(at + 3));
-                const std::size_t to = std::uniform_int_distribution<std::size_t>(0, lines.size())(random);
-                lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(to), block.begin(), block.end());
+                const double to = static_cast<double>(std::uniform_int_distribution<std::size_t>(0, count)(random));
+                for (std::size_t k = 0; k < 3; ++k) keyed[at + k].key = to - 0.4 + 0.1 * static_cast<double>(k);
             }
         }
     }
-    return lines;
+    std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& x, const Keyed& y) { return x.key < y.key; });
+    Lines changed;
+    changed.reserve(keyed.size());
+    for (Keyed& line : keyed)
+        if (!line.dropped) changed.push_back(std::move(line.text));
+    return changed;
 }
 
 template <typename Work>
@@ -129,10 +154,10 @@ int main(int argc, char** argv) {
     std::printf("%-12s %8s %8s %12s %10s %10s %8s\n", "kind", "lines", "changes", "endpoint ms", "merge ms",
                 "diff ms", "ratio");
     for (const char* kind : {"source", "brace-heavy"}) {
-        for (std::size_t size : {1000, 10000, 100000}) {
+        for (std::size_t size : {1000, 10000, 100000, 1000000}) {
             if (size > max_lines) continue;
             const bool heavy = std::string(kind) == "brace-heavy";
-            const Lines original = heavy ? brace_heavy(corpus, size) : Lines(corpus.begin(), corpus.begin() + size);
+            const Lines original = heavy ? brace_heavy(corpus, size) : first_lines(corpus, size);
             const Lines ai = changed_copy(original, 1.0, 1234);
             const std::string original_text = joined(original), ai_text = joined(ai);
             const std::string a_path = (work / (std::string(kind) + "-" + std::to_string(size) + ".orig.cpp")).string();
@@ -141,7 +166,7 @@ int main(int argc, char** argv) {
             std::ofstream(b_path, std::ios::binary) << ai_text;
             const std::string body = nlohmann::json{{"filepath", "bench.cpp"}, {"original_code", original_text},
                                                     {"ai_code", ai_text}, {"fix_mode", "safe"}}.dump();
-            const int repeats = size >= 100000 ? 7 : size >= 10000 ? 15 : 41;
+            const int repeats = size >= 1000000 ? 3 : size >= 100000 ? 7 : size >= 10000 ? 15 : 41;
 
             const double endpoint = median_ms(repeats, [&] {
                 auto res = client.Post("/api/fix", body, "application/json");

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# POST /api/fix beside GNU diff on pairs of real source files (1,000, 10,000
-# and 100,000 lines, about 1% of lines changed), and on brace-heavy pairs.
+# POST /api/fix beside GNU diff on pairs of real source files (1,000, 10,000,
+# 100,000 and 1,000,000 lines, about 1% of lines changed), and on brace-heavy pairs.
 # The corpus is the C++ standard library headers installed on the machine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -10,7 +10,7 @@ if ! command -v diff >/dev/null 2>&1; then
   SUDO=""; [ "$(id -u)" -ne 0 ] && SUDO="sudo"
   $SUDO apt-get install -y -q diffutils
 fi
-scripts/build >/dev/null
+[ -x "$BUILD_DIR/bench/fix_bench" ] || { echo "missing $BUILD_DIR/bench/fix_bench: run scripts/build first" >&2; exit 1; }
 
 work="$(mktemp -d)"
 server_pid=""
@@ -35,6 +35,6 @@ for _ in $(seq 200); do
 done
 [ -n "$address" ] || { echo "orindel-server did not start" >&2; cat "$work/server.err" >&2; exit 1; }
 
-# Under the build lock, so that no build in another work tree runs meanwhile.
-# FIX_MAX_LINES (bench/run's short size) leaves out the larger pairs.
-flock /tmp/orindel-build.lock "$BUILD_DIR/bench/fix_bench" "$address" "$work/corpus.txt" "$work" ${FIX_MAX_LINES:+"$FIX_MAX_LINES"}
+# FIX_MAX_LINES (bench/run's short size) leaves out the larger pairs. Both
+# sides are timed in the same run, so a busy machine slows both.
+"$BUILD_DIR/bench/fix_bench" "$address" "$work/corpus.txt" "$work" ${FIX_MAX_LINES:+"$FIX_MAX_LINES"}

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "app/platform/text.h"
 
 namespace orindel::text {
@@ -229,6 +231,97 @@ TEST(Text, CollapsedWhiteSpace) {
         append_collapsed_white_space(out, c.text);
         EXPECT_EQ(out, "<" + c.collapsed) << testing::PrintToString(c.text);
     }
+}
+
+// Texts made of pieces chosen at random, so that line breaks and white space
+// fall at every offset of the eight-byte words the scans step over.
+std::string random_text(std::mt19937& random, const std::vector<std::string>& pieces, std::size_t count) {
+    std::string text;
+    for (std::size_t k = 0; k < count; ++k)
+        text += pieces[std::uniform_int_distribution<std::size_t>(0, pieces.size() - 1)(random)];
+    return text;
+}
+
+const std::vector<std::string> VALID_PIECES = {
+    "a", "bc", "defghijklmnop", " ", "  ", "\t", "\n", "\r", "\r\n", "\v", "\f", "\x1c", "\x1f", "\xC2\x85",
+    "\xC2\xA0", "\xC2\xA3", "\xE2\x80\xA8", "\xE2\x80\xA9", "\xE2\x80\x83", "\xE2\x80\x8B", "\xE3\x80\x80",
+    "\xE3\x81\x82", "\xF0\x9F\x98\x80", "x y", "{", "}"};
+
+// Line splitting and white-space collapsing done one code point at a time.
+std::vector<std::string> reference_lines(std::string_view text) {
+    std::vector<std::string> lines;
+    std::string line;
+    bool open = false;
+    for (std::size_t i = 0; i < text.size();) {
+        const char32_t cp = next_code_point(text, i);
+        const bool is_break = cp == '\n' || cp == '\r' || cp == 0x0B || cp == 0x0C || (cp >= 0x1C && cp <= 0x1E) ||
+                              cp == 0x85 || cp == 0x2028 || cp == 0x2029;
+        if (!is_break) {
+            append_code_point(line, cp);
+            open = true;
+            continue;
+        }
+        if (cp == '\r' && i < text.size() && text[i] == '\n') ++i;
+        lines.push_back(line);
+        line.clear();
+        open = false;
+    }
+    if (open) lines.push_back(line);
+    return lines;
+}
+
+std::string reference_collapsed(std::string_view text) {
+    std::string out;
+    bool gap = false;
+    for (std::size_t i = 0; i < text.size();) {
+        const char32_t cp = next_code_point(text, i);
+        if (is_unicode_space(cp)) {
+            gap = !out.empty();
+            continue;
+        }
+        if (gap) out.push_back(' ');
+        gap = false;
+        append_code_point(out, cp);
+    }
+    return out;
+}
+
+TEST(Text, SplittingAndCollapsingAgreeWithCodePointByCodePoint) {
+    std::mt19937 random(19);
+    for (int round = 0; round < 3000; ++round) {
+        const std::string text = random_text(random, VALID_PIECES, round % 40);
+        SCOPED_TRACE(testing::PrintToString(text));
+        const std::vector<std::string_view> lines = split_lines(text);
+        ASSERT_EQ(std::vector<std::string>(lines.begin(), lines.end()), reference_lines(text));
+        std::string buffer;
+        buffer.reserve(text.size());
+        const std::string_view collapsed = collapse_white_space(text, buffer);
+        ASSERT_EQ(collapsed, reference_collapsed(text));
+        // Trimming alone is enough when no gap needs rewriting: the text
+        // itself is the answer, and the buffer is left alone.
+        if (collapsed.empty() || (collapsed.data() >= text.data() && collapsed.data() < text.data() + text.size()))
+            EXPECT_TRUE(buffer.empty());
+        else
+            EXPECT_EQ(collapsed.data(), buffer.data());
+    }
+}
+
+TEST(Text, CollapsedViewEqualsTheCollapsedTextForAnyBytes) {
+    std::vector<std::string> pieces = VALID_PIECES;
+    for (const char* cut : {"\xE2\x80", "\xC2", "\xE3", "\x80", "\xFF", "\xE2"}) pieces.push_back(cut);
+    std::mt19937 random(7);
+    for (int round = 0; round < 3000; ++round) {
+        const std::string text = random_text(random, pieces, round % 30);
+        std::string expected, buffer;
+        append_collapsed_white_space(expected, text);
+        buffer.reserve(text.size());
+        ASSERT_EQ(collapse_white_space(text, buffer), expected) << testing::PrintToString(text);
+    }
+    std::string buffer = "kept";
+    buffer.reserve(64);
+    EXPECT_EQ(collapse_white_space("  a   b ", buffer), "a b");
+    EXPECT_EQ(buffer, "kepta b");  // appended after what was there
+    EXPECT_EQ(collapse_white_space(" \t ", buffer), "");
 }
 
 TEST(Text, CutOffSequencesAreSafeToTrim) {

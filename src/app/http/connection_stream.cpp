@@ -93,6 +93,7 @@ ssize_t ConnectionStream::read(char* ptr, size_t size) {
             connection_.input.clear();
             return -1;
         }
+        bytes_moved_ += static_cast<size_t>(got);
         if (target == ptr) return got;
         connection_.input.resize(static_cast<size_t>(got));
         if (got == 0) return 0;
@@ -155,6 +156,7 @@ bool ConnectionStream::send_all(std::string_view first, std::string_view second)
             return false;
         }
         size_t left = static_cast<size_t>(sent);
+        bytes_moved_ += left;
         while (count > 0 && left >= part->iov_len) {
             left -= part->iov_len;
             ++part, --count;

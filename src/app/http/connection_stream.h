@@ -15,6 +15,7 @@
 
 #include <chrono>
 #include <string>
+#include <utility>
 
 #include "app/http/connection.h"
 
@@ -45,6 +46,8 @@ public:
     // "Connection: close", or a status after which the rest of the request
     // may still be unread).
     bool closes_connection() const { return closes_connection_; }
+    // Bytes of requests read and answers written since the last call.
+    size_t take_bytes_moved() { return std::exchange(bytes_moved_, 0); }
 
 private:
     void note_answer_head(std::string_view head);
@@ -55,6 +58,7 @@ private:
     std::string held_;
     bool failed_ = false;
     bool closes_connection_ = false;
+    size_t bytes_moved_ = 0;
 };
 
 }  // namespace orindel

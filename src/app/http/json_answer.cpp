@@ -3,13 +3,18 @@
 namespace orindel {
 
 void send_json(httplib::Response& res, const nlohmann::json& value, int status) {
-    res.status = status;
-    res.set_content(dump_json(value), "application/json");
+    send_json_text(res, dump_json(value), status);
 }
 
 void send_json(httplib::Response& res, const nlohmann::ordered_json& value, int status) {
+    send_json_text(res, dump_json(value), status);
+}
+
+void send_json_text(httplib::Response& res, std::string text, int status) {
     res.status = status;
-    res.set_content(dump_json(value), "application/json");
+    res.body = std::move(text);
+    res.headers.erase("Content-Type");
+    res.set_header("Content-Type", "application/json");
 }
 
 void send_success(httplib::Response& res) {

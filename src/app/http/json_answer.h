@@ -14,6 +14,10 @@ namespace orindel {
 void send_json(httplib::Response& res, const nlohmann::json& value, int status = 200);
 void send_json(httplib::Response& res, const nlohmann::ordered_json& value, int status = 200);
 
+// An answer whose JSON text is already written (see platform/json_text.h),
+// handed over without a copy.
+void send_json_text(httplib::Response& res, std::string text, int status = 200);
+
 // {"status": "success"} and {"status": "success", "message": ...}
 void send_success(httplib::Response& res);
 void send_success(httplib::Response& res, const std::string& message);

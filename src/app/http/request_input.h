@@ -3,14 +3,21 @@
 // the generic routine (a ValidationError becomes the 422 answer).
 #include <httplib.h>
 
+#include <string>
+
 #include "app/records/validation.h"
 
 namespace orindel {
 
+// The body is read once: when the record holds its texts, the body's own
+// memory is given back, so a request of whole files does not hold them twice
+// while its handler works.
 template <typename Record>
 Record body_as(const httplib::Request& req) {
-    return record_from_body<Record>(req.get_header_value("Content-Type"),
-                                    req.has_header("Content-Type"), req.body);
+    Record record = record_from_body<Record>(req.get_header_value("Content-Type"),
+                                             req.has_header("Content-Type"), req.body);
+    std::string().swap(const_cast<httplib::Request&>(req).body);
+    return record;
 }
 
 template <typename Record>

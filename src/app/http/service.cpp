@@ -1,6 +1,7 @@
 #include "app/http/service.h"
 
 #include <algorithm>
+#include <charconv>
 
 #include "app/http/access_token.h"
 #include "app/http/connection_stream.h"
@@ -9,6 +10,7 @@
 #include "app/http/json_answer.h"
 #include "app/http/request_guard.h"
 #include "app/platform/files.h"
+#include "app/platform/heap_memory.h"
 #include "app/records/validation.h"
 
 namespace orindel {
@@ -62,6 +64,18 @@ thread_local std::vector<std::string_view> empty_guard_fields;
 
 const char* const GUARD_FIELDS[] = {"Host", "Origin", "Sec-Fetch-Site"};
 
+// The body is read after this handler, appended piece by piece: room for the
+// length it declares saves copying a growing buffer again and again (bodies
+// of the fix merge run to hundreds of megabytes). Room that is never written
+// costs no memory, so a length the client does not send costs nothing.
+void reserve_body(httplib::Request& req) {
+    const std::string declared = req.get_header_value("Content-Length");
+    std::size_t length = 0;
+    auto [end, error] = std::from_chars(declared.data(), declared.data() + declared.size(), length);
+    if (error == std::errc() && end == declared.data() + declared.size() && length <= MAX_BODY_BYTES)
+        req.body.reserve(length);
+}
+
 bool is_static_path(const std::string& path) {
     return path == "/static" || path.starts_with("/static/");
 }
@@ -71,6 +85,7 @@ bool is_static_path(const std::string& path) {
 Service::Service()
     : access_token_(make_access_token()),
       reactor_(ReactorLimits{std::chrono::seconds(KEEP_ALIVE_SECONDS), MAX_HEAD_BYTES}) {
+    return_large_blocks_at_once();
     server_.set_keep_alive_timeout(KEEP_ALIVE_SECONDS);
     // Only advertised: a connection serves requests until it idles out.
     server_.set_keep_alive_max_count(1000);
@@ -138,6 +153,8 @@ void Service::serve(std::unique_ptr<Connection> connection) {
         bool client_closes = false;
         bool answered = server_.serve_one(stream, client_closes);
         bool sent = stream.end_answer();
+        // The request's own buffers are gone by now.
+        if (stream.take_bytes_moved() >= LARGE_REQUEST_BYTES) release_free_memory();
         if (sent && (stream.closes_connection() || connection->input_closed)) {
             connection->close_after_refusal();
             return;
@@ -152,6 +169,12 @@ void Service::serve(std::unique_ptr<Connection> connection) {
 
 httplib::Server::HandlerResponse Service::guard(const httplib::Request& req,
                                                 httplib::Response& res) {
+    // Answers leave uncompressed, whatever the client accepts. Over loopback
+    // compressing saves nothing and costs much: httplib's brotli setting
+    // takes seconds for a few megabytes, and its compressor would hold a
+    // streamed answer's chunks back until the end.
+    const_cast<httplib::Request&>(req).headers.erase("Accept-Encoding");
+    reserve_body(const_cast<httplib::Request&>(req));
     // The body of a refused request is never read, so the connection cannot
     // carry another request.
     auto refuse = [&](const std::string& detail) {

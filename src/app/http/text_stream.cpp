@@ -10,10 +10,6 @@ void send_text_stream(const httplib::Request& req, httplib::Response& res,
                       const std::string& content_type, TextProducer producer,
                       std::string handler_name) {
     auto shared_producer = std::make_shared<TextProducer>(std::move(producer));
-    // httplib compresses a text answer for a client that accepts it, and its
-    // compressor holds the chunks back until the answer ends. This answer
-    // must reach the page piece by piece, so it goes out uncompressed.
-    const_cast<httplib::Request&>(req).headers.erase("Accept-Encoding");
     res.status = 200;
     res.set_chunked_content_provider(
         content_type,

@@ -1,8 +1,8 @@
 #pragma once
 // A streamed text answer: the head (status 200 and the content type) is sent
 // before the producer is asked for its first chunk, and each chunk goes to the
-// page as it is written, uncompressed whatever the client accepts. The sink returns false once the page has gone, and
-// the producer should then stop. A failure that escapes the producer after the
+// page as it is written, uncompressed (as every answer of the frame). The sink
+// returns false once the page has gone, and the producer should then stop. A failure that escapes the producer after the
 // head was sent is logged like any unexpected failure and ends the stream.
 #include <httplib.h>
 

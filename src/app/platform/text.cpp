@@ -24,6 +24,13 @@ std::uint64_t load_word(const char* p) {
     return word;
 }
 
+// Whether any of the eight bytes is below `limit` (at most 0x80) or is not
+// ASCII: a quick test that a word holds none of the bytes a scan looks for.
+bool holds_byte_below_or_high(std::uint64_t word, unsigned limit) {
+    constexpr std::uint64_t ONES = 0x0101010101010101ull;
+    return (((word - ONES * limit) & ~word) | word) & HIGH_BITS;
+}
+
 // Length of a valid sequence starting at `i`, or 0 with `error` filled.
 std::size_t valid_sequence_length(std::string_view bytes, std::size_t i, Utf8Error& error) {
     auto at = [&](std::size_t k) { return static_cast<unsigned char>(bytes[k]); };
@@ -339,6 +346,11 @@ std::vector<std::string_view> split_lines(std::string_view text) {
     lines.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
     std::size_t start = 0;
     for (std::size_t i = 0; i < text.size();) {
+        // Every line break starts with a byte below 0x1F or a non-ASCII one.
+        if (i + 8 <= text.size() && !holds_byte_below_or_high(load_word(text.data() + i), 0x1F)) {
+            i += 8;
+            continue;
+        }
         std::size_t length = line_break_length(text, i);
         if (length == 0) {
             ++i;
@@ -376,24 +388,54 @@ std::size_t white_space_length(std::string_view text, std::size_t offset) {
     }
 }
 
-void append_collapsed_white_space(std::string& out, std::string_view text) {
-    bool space_pending = false;
-    bool wrote_any = false;
+namespace {
+
+// Calls `run(start, end)` for each stretch of `text` between white space, in
+// order: what stays of a text whose white space is collapsed.
+template <typename Run>
+void for_each_run_between_white_space(std::string_view text, Run&& run) {
     std::size_t i = 0;
     while (i < text.size()) {
         if (std::size_t space = white_space_length(text, i)) {
-            space_pending = wrote_any;
             i += space;
             continue;
         }
-        if (space_pending) out.push_back(' ');
-        space_pending = false;
         std::size_t start = i;
-        do ++i;
-        while (i < text.size() && (!may_start_white_space(text[i]) || white_space_length(text, i) == 0));
-        out.append(text.substr(start, i - start));
-        wrote_any = true;
+        do {
+            ++i;
+            // White space starts with a byte up to 0x20 or a non-ASCII one.
+            while (i + 8 <= text.size() && !holds_byte_below_or_high(load_word(text.data() + i), 0x21)) i += 8;
+        } while (i < text.size() && (!may_start_white_space(text[i]) || white_space_length(text, i) == 0));
+        run(start, i);
     }
+}
+
+}  // namespace
+
+void append_collapsed_white_space(std::string& out, std::string_view text) {
+    bool wrote_any = false;
+    for_each_run_between_white_space(text, [&](std::size_t start, std::size_t end) {
+        if (wrote_any) out.push_back(' ');
+        out.append(text.substr(start, end - start));
+        wrote_any = true;
+    });
+}
+
+std::string_view collapse_white_space(std::string_view text, std::string& buffer) {
+    std::size_t first = std::string_view::npos, last_end = 0;
+    bool single_spaces = true;  // every gap between the stretches is one U+0020
+    for_each_run_between_white_space(text, [&](std::size_t start, std::size_t end) {
+        if (first == std::string_view::npos)
+            first = start;
+        else if (start != last_end + 1 || text[last_end] != ' ')
+            single_spaces = false;
+        last_end = end;
+    });
+    if (first == std::string_view::npos) return {};
+    if (single_spaces) return text.substr(first, last_end - first);
+    const std::size_t start = buffer.size();
+    append_collapsed_white_space(buffer, text);
+    return std::string_view(buffer).substr(start);
 }
 
 std::string_view trim_start(std::string_view text) {

@@ -130,6 +130,12 @@ std::size_t white_space_length(std::string_view text, std::size_t offset);
 // space (U+0020).
 void append_collapsed_white_space(std::string& out, std::string_view text);
 
+// The same collapsed form as a view: a part of `text` itself when trimming is
+// all it takes (each inner gap is already one space), else what was appended
+// to `buffer`. The view into `buffer` lasts as long as the buffer is not
+// moved, so callers reserve room first.
+std::string_view collapse_white_space(std::string_view text, std::string& buffer);
+
 // Number of code points; the first `count` code points.
 std::size_t code_point_count(std::string_view text);
 std::string_view first_code_points(std::string_view text, std::size_t count);

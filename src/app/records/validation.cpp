@@ -7,6 +7,7 @@
 
 #include "app/platform/text.h"
 #include "app/records/json_depth.h"
+#include "app/records/object_members.h"
 
 namespace orindel {
 
@@ -51,10 +52,11 @@ Problem wrong_type(std::string_view where, std::string_view name, std::string ty
     return Problem{std::move(type), location(where, name), std::move(msg), std::move(input)};
 }
 
-void fill_text(const json& value, std::string* target, std::string_view where,
+// The value is used up: a text is moved into the record, not copied.
+void fill_text(json& value, std::string* target, std::string_view where,
                std::string_view name, std::vector<Problem>& problems) {
     if (value.is_string()) {
-        *target = value.get<std::string>();
+        *target = std::move(value.get_ref<std::string&>());
         return;
     }
     problems.push_back(wrong_type(where, name, "string_type", "Input should be a valid string", value));
@@ -119,7 +121,7 @@ void fill_switch(const json& value, bool* target, std::string_view where, std::s
                                   "Input should be a valid boolean, unable to interpret input", value));
 }
 
-void fill_slot(const json& value, FieldSlot& slot, std::string_view where,
+void fill_slot(json& value, FieldSlot& slot, std::string_view where,
                std::vector<Problem>& problems) {
     std::visit(
         [&](auto* target) {
@@ -136,6 +138,47 @@ void fill_slot(const json& value, FieldSlot& slot, std::string_view where,
 
 Problem missing(std::string_view where, std::string_view name) {
     return Problem{"missing", location(where, name), "Field required", nullptr};
+}
+
+// The body's members named by the slots, in slot order (discarded where the
+// body has none), read as a tree: the slow road, taken only when the quick
+// read_object_members() does not apply; it describes whatever is wrong with
+// the body. Nothing when a problem was found.
+std::optional<std::vector<json>> members_from_tree(std::string_view body, std::span<const std::string_view> names,
+                                                   std::vector<Problem>& problems) {
+    if (json_nesting_depth(body, MAX_JSON_DEPTH) > MAX_JSON_DEPTH) {
+        problems.push_back(Problem{"json_invalid", json::array({"body"}),
+                                   "JSON decode error: nested deeper than " + std::to_string(MAX_JSON_DEPTH) +
+                                       " levels",
+                                   nullptr});
+        return std::nullopt;
+    }
+    json document;
+    try {
+        document = json::parse(body);
+    } catch (const json::parse_error& error) {
+        std::size_t position = error.byte > 0 ? error.byte - 1 : 0;
+        problems.push_back(Problem{"json_invalid", json::array({"body", position}),
+                                   "JSON decode error", nullptr});
+        return std::nullopt;
+    } catch (const json::exception&) {
+        // Well-formed but beyond what the reader holds (a number such as 1e400).
+        problems.push_back(Problem{"json_invalid", json::array({"body"}),
+                                   "JSON decode error: number out of range", nullptr});
+        return std::nullopt;
+    }
+    if (!document.is_object()) {
+        problems.push_back(Problem{"model_attributes_type", json::array({"body"}),
+                                   "Input should be a valid dictionary or object to extract fields from",
+                                   document});
+        return std::nullopt;
+    }
+    std::vector<json> values;
+    for (std::string_view name : names) {
+        auto member = document.find(std::string(name));
+        values.push_back(member == document.end() ? json(json::value_t::discarded) : std::move(*member));
+    }
+    return values;
 }
 
 }  // namespace
@@ -175,40 +218,17 @@ void fill_from_body(std::string_view content_type, bool has_content_type, std::s
                                    std::string(body)});
         return;
     }
-    if (json_nesting_depth(body, MAX_JSON_DEPTH) > MAX_JSON_DEPTH) {
-        problems.push_back(Problem{"json_invalid", json::array({"body"}),
-                                   "JSON decode error: nested deeper than " + std::to_string(MAX_JSON_DEPTH) +
-                                       " levels",
-                                   nullptr});
-        return;
-    }
-    json document;
-    try {
-        document = json::parse(body);
-    } catch (const json::parse_error& error) {
-        std::size_t position = error.byte > 0 ? error.byte - 1 : 0;
-        problems.push_back(Problem{"json_invalid", json::array({"body", position}),
-                                   "JSON decode error", nullptr});
-        return;
-    } catch (const json::exception&) {
-        // Well-formed but beyond what the reader holds (a number such as 1e400).
-        problems.push_back(Problem{"json_invalid", json::array({"body"}),
-                                   "JSON decode error: number out of range", nullptr});
-        return;
-    }
-    if (!document.is_object()) {
-        problems.push_back(Problem{"model_attributes_type", json::array({"body"}),
-                                   "Input should be a valid dictionary or object to extract fields from",
-                                   document});
-        return;
-    }
-    for (FieldSlot& slot : slots) {
-        auto member = document.find(std::string(slot.name));
-        if (member == document.end()) {
-            if (slot.presence == Presence::Required) problems.push_back(missing("body", slot.name));
+    std::vector<std::string_view> names;
+    for (const FieldSlot& slot : slots) names.push_back(slot.name);
+    std::optional<std::vector<json>> values = read_object_members(body, names);
+    if (!values) values = members_from_tree(body, names, problems);
+    if (!values) return;
+    for (std::size_t k = 0; k < slots.size(); ++k) {
+        if ((*values)[k].is_discarded()) {
+            if (slots[k].presence == Presence::Required) problems.push_back(missing("body", slots[k].name));
             continue;
         }
-        fill_slot(*member, slot, "body", problems);
+        fill_slot((*values)[k], slots[k], "body", problems);
     }
 }
 
@@ -221,8 +241,8 @@ void fill_from_query(const QueryParams& params, std::span<FieldSlot> slots,
             continue;
         }
         // A repeated parameter counts by its last value.
-        const std::string& text = std::prev(last)->second;
-        fill_slot(json(text), slot, "query", problems);
+        json text = std::prev(last)->second;
+        fill_slot(text, slot, "query", problems);
     }
 }
 

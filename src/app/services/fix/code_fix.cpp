@@ -23,21 +23,20 @@ FixMode fix_mode_from(std::string_view name) {
     return FixMode::Other;
 }
 
-// The normalised forms of a text's lines, held in one buffer.
+// The normalised forms of a text's lines: most are parts of the lines
+// themselves (trimmed lines whose inner gaps are single spaces); the rest are
+// written to one buffer.
 class NormalizedLines {
 public:
     explicit NormalizedLines(Lines lines) {
         // Normalising never lengthens a line, so with this capacity the
-        // buffer is never moved and views into it stay valid.
+        // buffer is never moved and views into it stay valid; pages of it
+        // that are never written cost no memory.
         std::size_t size = 0;
         for (std::string_view line : lines) size += line.size();
         buffer_.reserve(size);
         views_.reserve(lines.size());
-        for (std::string_view line : lines) {
-            const std::size_t start = buffer_.size();
-            text::append_collapsed_white_space(buffer_, line);
-            views_.push_back(std::string_view(buffer_).substr(start));
-        }
+        for (std::string_view line : lines) views_.push_back(text::collapse_white_space(line, buffer_));
     }
     NormalizedLines(const NormalizedLines&) = delete;
     NormalizedLines& operator=(const NormalizedLines&) = delete;
@@ -52,7 +51,9 @@ private:
 // Appends the lines of a block that differs, by the rules of the mode.
 class Merger {
 public:
-    Merger(FixMode mode, CommentStyle style) : mode_(mode), style_(std::move(style)) {}
+    Merger(FixMode mode, CommentStyle style, std::size_t most_lines) : mode_(mode), style_(std::move(style)) {
+        out_.reserve(most_lines);
+    }
 
     void differing(BlockKind kind, Lines original, Lines ai) {
         // A note that the AI left something out: its lines are not code, and
@@ -71,17 +72,7 @@ public:
 
     void append(Lines lines) { out_.insert(out_.end(), lines.begin(), lines.end()); }
 
-    std::string joined() const {
-        std::size_t size = 0;
-        for (std::string_view line : out_) size += line.size() + 1;
-        std::string text;
-        text.reserve(size);
-        for (std::size_t k = 0; k < out_.size(); ++k) {
-            if (k > 0) text.push_back('\n');
-            text.append(out_[k]);
-        }
-        return text;
-    }
+    std::vector<std::string_view> take_lines() { return std::move(out_); }
 
 private:
     FixMode mode_;
@@ -103,12 +94,15 @@ bool holds_omission_marker(std::string_view line) {
     return false;
 }
 
-std::string process_code_fix(std::string_view original_code, std::string_view ai_code,
-                             std::string_view fix_mode, std::string_view filepath, SystemName system) {
+std::vector<std::string_view> fix_code_lines(std::string_view original_code, std::string_view ai_code,
+                                             std::string_view fix_mode, std::string_view filepath,
+                                             SystemName system) {
     const std::vector<std::string_view> original = text::split_lines(original_code);
     const std::vector<std::string_view> ai = text::split_lines(ai_code);
     const NormalizedLines a(original), b(ai);
-    Merger merger(fix_mode_from(fix_mode), comment_style(file_extension(system, filepath)));
+    // Each block gives at most its lines of both texts.
+    Merger merger(fix_mode_from(fix_mode), comment_style(file_extension(system, filepath)),
+                  original.size() + ai.size());
 
     LineMatcher matcher(a.views(), b.views());
     const Lines all_original(original), all_ai(ai);
@@ -121,7 +115,21 @@ std::string process_code_fix(std::string_view original_code, std::string_view ai
         else
             merger.differing(block.kind, o, n);
     }
-    return merger.joined();
+    return merger.take_lines();
+}
+
+std::string process_code_fix(std::string_view original_code, std::string_view ai_code,
+                             std::string_view fix_mode, std::string_view filepath, SystemName system) {
+    const std::vector<std::string_view> lines = fix_code_lines(original_code, ai_code, fix_mode, filepath, system);
+    std::size_t size = 0;
+    for (std::string_view line : lines) size += line.size() + 1;
+    std::string text;
+    text.reserve(size);
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+        if (k > 0) text.push_back('\n');
+        text.append(lines[k]);
+    }
+    return text;
 }
 
 }  // namespace orindel

@@ -12,6 +12,7 @@
 // without a final line break.
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/platform/system_name.h"
 
@@ -20,6 +21,12 @@ namespace orindel {
 std::string process_code_fix(std::string_view original_code, std::string_view ai_code,
                              std::string_view fix_mode, std::string_view filepath,
                              SystemName system = current_system());
+
+// The lines of process_code_fix()'s result, before they are joined with LF:
+// views into the two texts, which must outlive them.
+std::vector<std::string_view> fix_code_lines(std::string_view original_code, std::string_view ai_code,
+                                             std::string_view fix_mode, std::string_view filepath,
+                                             SystemName system = current_system());
 
 // The line trimmed, with every inner run of white space made one space.
 std::string normalize_line(std::string_view line);
