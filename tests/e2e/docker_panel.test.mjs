@@ -38,6 +38,12 @@ after(async () => {
 });
 
 const panel = (page) => page.locator('#slot-docker');
+// The main page with the side panel showing its Docker tab.
+async function openDockerTab() {
+  const page = await openWorkbench(browser, server.address);
+  await page.locator('#side-panel').getByRole('tab', { name: 'Docker', exact: true }).click();
+  return page;
+}
 const project = (page, name) => panel(page).getByRole('listitem', { name, exact: true });
 const registry = () => JSON.parse(readFileSync(join(server.tool, 'docker_projects.json'), 'utf8'));
 const lightState = (page, which) => panel(page).locator(`.docker-light[data-light=${which}]`).getAttribute('data-state');
@@ -49,7 +55,7 @@ async function waitForLights(page, cli, engine) {
 }
 
 test('with the switch off the panel says so, links to the settings and offers no start', async () => {
-  const page = await openWorkbench(browser, server.address);
+  const page = await openDockerTab();
   assert.equal(await panel(page).getAttribute('data-title'), 'Docker');
   assert.equal(await panel(page).isVisible(), true);
   const notice = panel(page).getByRole('note');
@@ -72,7 +78,7 @@ test('with the switch off the panel says so, links to the settings and offers no
 });
 
 test('the lights show the Docker CLI and engine, and the refresh asks again', async () => {
-  const page = await openWorkbench(browser, server.address);
+  const page = await openDockerTab();
   const refresh = panel(page).getByRole('button', { name: '状態を更新' });
   const cases = [
     { what: 'CLI present, engine up', set: () => { programs.restore('docker'); programs.setEngineDown(false); }, cli: 'on', engine: 'on',
@@ -100,7 +106,7 @@ test('the lights show the Docker CLI and engine, and the refresh asks again', as
 });
 
 test('projects are listed, added with folder and document root, edited in place and removed after a confirmation', async () => {
-  const page = await openWorkbench(browser, server.address);
+  const page = await openDockerTab();
   const existing = project(page, '既存サイト');
   await existing.waitFor();
   assert.match(await existing.textContent(), /既存サイト.*site.*ドキュメントルート: public.*ポート: 8080.*最初の登録/);
@@ -154,7 +160,7 @@ test('projects are listed, added with folder and document root, edited in place 
 });
 
 test('起動 and 停止 run docker compose in the project folder in a new terminal', async () => {
-  const page = await openWorkbench(browser, server.address);
+  const page = await openDockerTab();
   const item = project(page, "web app's $HOME");
   await waitFor(() => item.getByRole('button', { name: '起動' }).isEnabled(), 'the start button');
   for (const [label, args, said] of [
@@ -194,6 +200,7 @@ test('where the system has Docker Desktop the panel offers to start it and shows
   await page.addInitScript(() => Object.defineProperty(Navigator.prototype, 'userAgentData', { get: () => undefined }));
   await page.goto(server.address);
   await page.waitForSelector('body[data-ready="true"]');
+  await page.locator('#side-panel').getByRole('tab', { name: 'Docker', exact: true }).click();
   const start = panel(page).getByRole('button', { name: 'Docker Desktopを起動' });
   await waitFor(() => start.isEnabled(), 'the switch to be read');
   await start.click();
