@@ -127,12 +127,21 @@ test('the editor\'s context menu offers the launchers for the open file, and a p
     return (await menu.getByRole('menuitem').allTextContents()).map((label) => label.trim()).filter((label) => LAUNCHER_LABELS.includes(label));
   };
 
+  // The editor's menu ignores a mouse-up that comes right after it opened (so
+  // a right-click drag picks nothing): move onto the entry, pause, then click.
+  const chooseEditorMenuItem = async (label) => {
+    const item = page.locator('.monaco-menu').getByRole('menuitem', { name: label, exact: true });
+    await item.hover();
+    await page.waitForTimeout(400);
+    await item.click();
+  };
+
   await treeItem(page, SCRIPT).dblclick();
   await page.getByRole('tab', { name: SCRIPT }).waitFor();
   assert.deepEqual(await editorMenuLabels(), ['ターミナルで開く', 'フォルダを開く', 'ブラウザで開く', 'VS Codeで開く', '実行', 'NotebookLM書き出し']);
   await page.screenshot({ path: artifactPath('launchers-editor-menu.png') });
   programs.clear();
-  await page.locator('.monaco-menu').getByRole('menuitem', { name: '実行', exact: true }).click();
+  await chooseEditorMenuItem('実行');
   const [run] = await programs.waitFor('python3');
   assert.deepEqual(run.args, [SCRIPT]);
   assert.equal(run.workingDir, project);
@@ -142,7 +151,7 @@ test('the editor\'s context menu offers the launchers for the open file, and a p
   await page.getByRole('tab', { name: 'notes.txt' }).waitFor();
   assert.deepEqual(await editorMenuLabels(), ['ターミナルで開く', 'フォルダを開く', 'ブラウザで開く', 'VS Codeで開く', 'NotebookLM書き出し']);
   programs.clear();
-  await page.locator('.monaco-menu').getByRole('menuitem', { name: 'VS Codeで開く' }).click();
+  await chooseEditorMenuItem('VS Codeで開く');
   assert.deepEqual((await programs.waitFor('code'))[0].args, [join(project, 'notes.txt')]);
 
   // A picture shows no editor; its view has the menu.
