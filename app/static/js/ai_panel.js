@@ -1,4 +1,4 @@
-// The AI section of the side panel: a review, test cases, a specification or
+// The AI section of the side panel: a review, test cases, a design document or
 // a manual for the open file or a folder of the tree, streamed in and shown
 // as Markdown while it is written. The answer can be stopped, copied, saved
 // beside its target, and each of its code blocks copied or handed to the fix
