@@ -2,6 +2,7 @@
 
 #include "app/http/json_answer.h"
 #include "app/http/own_failure.h"
+#include "app/platform/heap_memory.h"
 #include "app/http/request_input.h"
 #include "app/schemas.h"
 #include "app/services/fix/code_fix.h"
@@ -19,6 +20,7 @@ std::string fixed_code_answer(const std::vector<std::string_view>& lines) {
     for (std::string_view line : lines) size += json_escaped_size(line) + LINE_BREAK.size();
     std::string answer;
     answer.reserve(size);
+    prefer_huge_pages(answer.data(), answer.capacity());
     answer.append(HEAD);
     for (std::size_t k = 0; k < lines.size(); ++k) {
         if (k > 0) answer.append(LINE_BREAK);

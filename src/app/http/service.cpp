@@ -72,8 +72,10 @@ void reserve_body(httplib::Request& req) {
     const std::string declared = req.get_header_value("Content-Length");
     std::size_t length = 0;
     auto [end, error] = std::from_chars(declared.data(), declared.data() + declared.size(), length);
-    if (error == std::errc() && end == declared.data() + declared.size() && length <= MAX_BODY_BYTES)
+    if (error == std::errc() && end == declared.data() + declared.size() && length <= MAX_BODY_BYTES) {
         req.body.reserve(length);
+        prefer_huge_pages(req.body.data(), req.body.capacity());
+    }
 }
 
 bool is_static_path(const std::string& path) {

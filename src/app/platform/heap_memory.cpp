@@ -1,6 +1,9 @@
 #include "app/platform/heap_memory.h"
 
 #include <malloc.h>
+#include <sys/mman.h>
+
+#include <cstdint>
 
 namespace orindel {
 
@@ -8,6 +11,8 @@ namespace {
 
 // glibc's own starting limit: blocks from this size on are mapped apart.
 constexpr int MAPPED_FROM_BYTES = 128 * 1024;
+
+constexpr std::uintptr_t HUGE_PAGE_BYTES = 2 * 1024 * 1024;
 
 }  // namespace
 
@@ -19,5 +24,15 @@ void return_large_blocks_at_once() {
 }
 
 void release_free_memory() { malloc_trim(0); }
+
+void prefer_huge_pages(const void* block, std::size_t size) {
+    if (size < LARGE_BLOCK_BYTES) return;
+    const auto start = reinterpret_cast<std::uintptr_t>(block);
+    const std::uintptr_t first = (start + HUGE_PAGE_BYTES - 1) & ~(HUGE_PAGE_BYTES - 1);
+    const std::uintptr_t end = (start + size) & ~(HUGE_PAGE_BYTES - 1);
+    // Only advice: where the system has no huge pages to give, plain pages
+    // serve as before.
+    if (first < end) madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+}
 
 }  // namespace orindel

@@ -16,6 +16,16 @@ void return_large_blocks_at_once();
 // free pages of every arena back to the system.
 void release_free_memory();
 
+// Asks that the whole 2 MiB pages inside a block of at least LARGE_BLOCK_BYTES
+// be backed by huge pages once written. Whole files of the fix merge are
+// written into fresh blocks on every request, and a fault for every 4 KiB of
+// them cost more than the merge's own work. A huge page is taken only where
+// the block is first written, so room reserved for a length that never
+// arrives still costs nothing.
+void prefer_huge_pages(const void* block, std::size_t size);
+
+inline constexpr std::size_t LARGE_BLOCK_BYTES = std::size_t{4} * 1024 * 1024;
+
 inline constexpr std::size_t LARGE_REQUEST_BYTES = std::size_t{8} * 1024 * 1024;
 
 }  // namespace orindel

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "app/platform/heap_memory.h"
 #include "app/platform/json_text.h"
 #include "app/platform/text.h"
 
@@ -46,6 +47,7 @@ public:
         std::size_t end = raw_string_end();
         if (end == std::string_view::npos) return false;
         out.reserve(end - pos_);
+        prefer_huge_pages(out.data(), out.capacity());
         for (;;) {
             const std::size_t run = json_plain_run_end(text_, pos_);
             out.append(text_.substr(pos_, run - pos_));
