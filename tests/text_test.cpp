@@ -324,6 +324,32 @@ TEST(Text, CollapsedViewEqualsTheCollapsedTextForAnyBytes) {
     EXPECT_EQ(collapse_white_space(" \t ", buffer), "");
 }
 
+TEST(Text, OnePassSplitAndCollapseAgreesWithTheTwoSteps) {
+    // Valid text, and bytes that cut sequences off right before a line break.
+    std::vector<std::string> pieces = VALID_PIECES;
+    for (const char* cut : {"\xE2\x80", "\xC2", "\xE3", "\xE1\x9A", "\x80", "\xFF", "\xE2"}) pieces.push_back(cut);
+    for (const char* piece : {"\n", "\r\n", "\r", "\xC2\x85", "\xE2\x80\xA8", "  ", "\t", " x", "}"})
+        pieces.push_back(piece);
+    std::mt19937 random(23);
+    for (int round = 0; round < 4000; ++round) {
+        const std::string text = random_text(random, round % 2 ? VALID_PIECES : pieces, round % 60);
+        SCOPED_TRACE(testing::PrintToString(text));
+        std::vector<std::string_view> lines, collapsed;
+        std::string buffer;
+        split_collapsed_lines(text, lines, collapsed, buffer);
+        const std::vector<std::string_view> expected_lines = split_lines(text);
+        ASSERT_EQ(lines, expected_lines);
+        ASSERT_EQ(collapsed.size(), lines.size());
+        for (std::size_t k = 0; k < lines.size(); ++k) {
+            std::string expected;
+            append_collapsed_white_space(expected, lines[k]);
+            ASSERT_EQ(collapsed[k], expected) << "line " << k;
+            // The lines are views into the text itself.
+            EXPECT_TRUE(lines[k].data() >= text.data() && lines[k].data() + lines[k].size() <= text.data() + text.size());
+        }
+    }
+}
+
 TEST(Text, CutOffSequencesAreSafeToTrim) {
     EXPECT_NO_THROW(trim("\xE0\x89"));
     EXPECT_NO_THROW(trim_start("a\xF0"));

@@ -438,6 +438,65 @@ std::string_view collapse_white_space(std::string_view text, std::string& buffer
     return std::string_view(buffer).substr(start);
 }
 
+void split_collapsed_lines(std::string_view text, std::vector<std::string_view>& lines,
+                           std::vector<std::string_view>& collapsed, std::string& buffer) {
+    buffer.reserve(buffer.size() + text.size());
+    const std::size_t expected = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
+    lines.reserve(lines.size() + expected);
+    collapsed.reserve(collapsed.size() + expected);
+    const char* const bytes = text.data();
+    const std::size_t size = text.size();
+    std::size_t i = 0;
+    while (i < size) {
+        const std::size_t line_start = i;
+        // The stretches between white space seen so far: where the first
+        // starts, where the last ends, and whether every gap between them is
+        // one U+0020 (then the collapsed form is a part of the line).
+        std::size_t first = std::string_view::npos, last_end = 0, run_start = std::string_view::npos;
+        bool single_spaces = true;
+        const auto end_run = [&](std::size_t end) {
+            if (first == std::string_view::npos)
+                first = run_start;
+            else if (run_start != last_end + 1 || bytes[last_end] != ' ')
+                single_spaces = false;
+            last_end = end;
+            run_start = std::string_view::npos;
+        };
+        std::size_t break_length = 0;
+        while (i < size) {
+            if (!may_start_white_space(bytes[i])) {
+                if (run_start == std::string_view::npos) run_start = i;
+                ++i;
+                // Neither white space nor a line break starts with a byte
+                // from 0x21 to 0x7F.
+                while (i + 8 <= size && !holds_byte_below_or_high(load_word(bytes + i), 0x21)) i += 8;
+                continue;
+            }
+            if ((break_length = line_break_length(text, i)) != 0) break;
+            if (const std::size_t space = white_space_length(text, i)) {
+                if (run_start != std::string_view::npos) end_run(i);
+                i += space;
+            } else {
+                if (run_start == std::string_view::npos) run_start = i;
+                ++i;
+            }
+        }
+        if (run_start != std::string_view::npos) end_run(i);
+        const std::string_view line = text.substr(line_start, i - line_start);
+        lines.push_back(line);
+        if (first == std::string_view::npos) {
+            collapsed.emplace_back();
+        } else if (single_spaces) {
+            collapsed.push_back(text.substr(first, last_end - first));
+        } else {
+            const std::size_t start = buffer.size();
+            append_collapsed_white_space(buffer, line);
+            collapsed.push_back(std::string_view(buffer).substr(start));
+        }
+        i += break_length;
+    }
+}
+
 std::string_view trim_start(std::string_view text) {
     std::size_t offset = 0;
     while (offset < text.size()) {

@@ -136,6 +136,15 @@ void append_collapsed_white_space(std::string& out, std::string_view text);
 // moved, so callers reserve room first.
 std::string_view collapse_white_space(std::string_view text, std::string& buffer);
 
+// The lines of split_lines() and, beside each, its form of
+// collapse_white_space(), found in one pass over the bytes: this runs over
+// both whole texts of every fix merge. The lines are appended to `lines`, the
+// collapsed forms to `collapsed`; forms that are no part of the text are
+// written to `buffer`, which this reserves room in first (collapsing never
+// lengthens a line), so the views stay valid while it is not changed.
+void split_collapsed_lines(std::string_view text, std::vector<std::string_view>& lines,
+                           std::vector<std::string_view>& collapsed, std::string& buffer);
+
 // Number of code points; the first `count` code points.
 std::size_t code_point_count(std::string_view text);
 std::string_view first_code_points(std::string_view text, std::size_t count);

@@ -23,29 +23,22 @@ FixMode fix_mode_from(std::string_view name) {
     return FixMode::Other;
 }
 
-// The normalised forms of a text's lines: most are parts of the lines
-// themselves (trimmed lines whose inner gaps are single spaces); the rest are
-// written to one buffer.
-class NormalizedLines {
+// A text's lines and their normalised forms: most forms are parts of the
+// lines themselves (trimmed lines whose inner gaps are single spaces); the
+// rest are written to one buffer.
+class ComparedText {
 public:
-    explicit NormalizedLines(Lines lines) {
-        // Normalising never lengthens a line, so with this capacity the
-        // buffer is never moved and views into it stay valid; pages of it
-        // that are never written cost no memory.
-        std::size_t size = 0;
-        for (std::string_view line : lines) size += line.size();
-        buffer_.reserve(size);
-        views_.reserve(lines.size());
-        for (std::string_view line : lines) views_.push_back(text::collapse_white_space(line, buffer_));
-    }
-    NormalizedLines(const NormalizedLines&) = delete;
-    NormalizedLines& operator=(const NormalizedLines&) = delete;
+    explicit ComparedText(std::string_view text) { text::split_collapsed_lines(text, lines_, normalized_, buffer_); }
+    ComparedText(const ComparedText&) = delete;
+    ComparedText& operator=(const ComparedText&) = delete;
 
-    Lines views() const { return views_; }
+    Lines lines() const { return lines_; }
+    Lines normalized() const { return normalized_; }
 
 private:
+    std::vector<std::string_view> lines_;
+    std::vector<std::string_view> normalized_;
     std::string buffer_;
-    std::vector<std::string_view> views_;
 };
 
 // Appends the lines of a block that differs, by the rules of the mode.
@@ -97,15 +90,13 @@ bool holds_omission_marker(std::string_view line) {
 std::vector<std::string_view> fix_code_lines(std::string_view original_code, std::string_view ai_code,
                                              std::string_view fix_mode, std::string_view filepath,
                                              SystemName system) {
-    const std::vector<std::string_view> original = text::split_lines(original_code);
-    const std::vector<std::string_view> ai = text::split_lines(ai_code);
-    const NormalizedLines a(original), b(ai);
+    const ComparedText original(original_code), ai(ai_code);
+    const Lines all_original = original.lines(), all_ai = ai.lines();
     // Each block gives at most its lines of both texts.
     Merger merger(fix_mode_from(fix_mode), comment_style(file_extension(system, filepath)),
-                  original.size() + ai.size());
+                  all_original.size() + all_ai.size());
 
-    LineMatcher matcher(a.views(), b.views());
-    const Lines all_original(original), all_ai(ai);
+    LineMatcher matcher(original.normalized(), ai.normalized());
     for (const LineBlock& block : matcher.blocks()) {
         Lines o = all_original.subspan(block.a_start, block.a_end - block.a_start);
         Lines n = all_ai.subspan(block.b_start, block.b_end - block.b_start);
