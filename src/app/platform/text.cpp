@@ -5,6 +5,7 @@
 #include <unicode/ucnv_cb.h>
 #include <unicode/ustring.h>
 
+#include <array>
 #include <cstdint>
 #include <algorithm>
 #include <cstdio>
@@ -94,7 +95,7 @@ unsigned byte_at(std::string_view text, std::size_t offset) {
 
 // Whether a white-space character may start with this byte (a quick test
 // before the exact one).
-bool may_start_white_space(char c) {
+constexpr bool may_start_white_space(char c) {
     unsigned byte = static_cast<unsigned char>(c);
     return byte <= 0x20 || byte == 0xC2 || (byte >= 0xE1 && byte <= 0xE3);
 }
@@ -438,6 +439,22 @@ std::string_view collapse_white_space(std::string_view text, std::string& buffer
     return std::string_view(buffer).substr(start);
 }
 
+namespace {
+
+// Bytes with which neither white space nor a line break can start: the
+// scans below step over them one at a time without a further test.
+constexpr auto INERT_BYTES = [] {
+    std::array<bool, 256> inert{};
+    for (unsigned byte = 0; byte < 256; ++byte) inert[byte] = !may_start_white_space(static_cast<char>(byte));
+    return inert;
+}();
+
+bool is_inert(char c) { return INERT_BYTES[static_cast<unsigned char>(c)]; }
+
+bool is_ascii_inline_space(char c) { return c == ' ' || c == '\t' || c == '\x1f'; }
+
+}  // namespace
+
 void split_collapsed_lines(std::string_view text, std::vector<std::string_view>& lines,
                            std::vector<std::string_view>& collapsed, std::string& buffer) {
     buffer.reserve(buffer.size() + text.size());
@@ -449,39 +466,39 @@ void split_collapsed_lines(std::string_view text, std::vector<std::string_view>&
     std::size_t i = 0;
     while (i < size) {
         const std::size_t line_start = i;
-        // The stretches between white space seen so far: where the first
-        // starts, where the last ends, and whether every gap between them is
-        // one U+0020 (then the collapsed form is a part of the line).
-        std::size_t first = std::string_view::npos, last_end = 0, run_start = std::string_view::npos;
+        // The stretches between white space: where the first starts, where
+        // the last ends, and whether every gap between them is one U+0020
+        // (then the collapsed form is a part of the line).
+        std::size_t first = std::string_view::npos, last_end = 0, break_length = 0;
         bool single_spaces = true;
-        const auto end_run = [&](std::size_t end) {
-            if (first == std::string_view::npos)
-                first = run_start;
-            else if (run_start != last_end + 1 || bytes[last_end] != ' ')
-                single_spaces = false;
-            last_end = end;
-            run_start = std::string_view::npos;
-        };
-        std::size_t break_length = 0;
         while (i < size) {
-            if (!may_start_white_space(bytes[i])) {
-                if (run_start == std::string_view::npos) run_start = i;
-                ++i;
-                // Neither white space nor a line break starts with a byte
-                // from 0x21 to 0x7F.
-                while (i + 8 <= size && !holds_byte_below_or_high(load_word(bytes + i), 0x21)) i += 8;
-                continue;
+            // White space up to the next stretch, or the line's end.
+            const std::size_t gap_start = i;
+            while (i < size && !is_inert(bytes[i])) {
+                if (is_ascii_inline_space(bytes[i])) {
+                    ++i;
+                } else if ((break_length = line_break_length(text, i)) != 0) {
+                    break;
+                } else if (const std::size_t space = white_space_length(text, i)) {
+                    i += space;
+                } else {
+                    break;  // another character starts here
+                }
             }
-            if ((break_length = line_break_length(text, i)) != 0) break;
-            if (const std::size_t space = white_space_length(text, i)) {
-                if (run_start != std::string_view::npos) end_run(i);
-                i += space;
-            } else {
-                if (run_start == std::string_view::npos) run_start = i;
-                ++i;
+            if (i == size || break_length != 0) break;
+            if (first == std::string_view::npos)
+                first = i;
+            else if (i - gap_start != 1 || bytes[gap_start] != ' ')
+                single_spaces = false;
+            // The stretch itself.
+            for (++i; i < size; ++i) {
+                if (is_inert(bytes[i])) continue;
+                if (is_ascii_inline_space(bytes[i]) || line_break_length(text, i) != 0 ||
+                    white_space_length(text, i) != 0)
+                    break;
             }
+            last_end = i;
         }
-        if (run_start != std::string_view::npos) end_run(i);
         const std::string_view line = text.substr(line_start, i - line_start);
         lines.push_back(line);
         if (first == std::string_view::npos) {
