@@ -157,5 +157,59 @@ TEST(LineMatcher, AgreesWithThePlainImplementation) {
     }
 }
 
+// Code-like pairs: a text made of a pool of lines where some repeat just
+// below or above the popular limit and others follow each other in fixed
+// pairs, with blank lines and braces mixed in (brace-heavy) or not, against
+// an AI copy that edits, drops, adds and moves lines and elides a stretch
+// behind a note. Frequent lines next to each other are where the search
+// takes its shortcuts.
+TEST(LineMatcher, AgreesWithThePlainImplementationOnCodeLikePairs) {
+    std::mt19937 random(1907);
+    auto pick = [&](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(random); };
+    const std::vector<std::string> frequent = {"#endif", "return x;", "break;", "else", "i++;", "{"};
+    for (int round = 0; round < 80; ++round) {
+        const bool brace_heavy = round % 2 == 0;
+        const std::size_t size = 200 + pick(250);
+        std::vector<std::string> a;
+        while (a.size() < size) {
+            switch (pick(6)) {
+                case 0: a.push_back(frequent[pick(frequent.size())]); break;
+                case 1:  // a fixed pair of frequent lines
+                    a.push_back("if (done)");
+                    a.push_back("return x;");
+                    break;
+                case 2: a.push_back("call(" + std::to_string(pick(12)) + ");"); break;
+                default: a.push_back("line " + std::to_string(a.size())); break;
+            }
+            if (brace_heavy && pick(3) == 0) a.push_back(pick(2) ? "" : "}");
+        }
+        std::vector<std::string> b = a;
+        for (std::size_t edits = 1 + pick(10); edits > 0 && b.size() > 8; --edits) {
+            const std::size_t at = pick(b.size() - 4);
+            switch (pick(5)) {
+                case 0: b[at] += " // changed"; break;
+                case 1: b.erase(b.begin() + static_cast<std::ptrdiff_t>(at)); break;
+                case 2: b.insert(b.begin() + static_cast<std::ptrdiff_t>(at), frequent[pick(frequent.size())]); break;
+                case 3: {  // move three lines elsewhere
+                    std::vector<std::string> moved(b.begin() + static_cast<std::ptrdiff_t>(at),
+                                                   b.begin() + static_cast<std::ptrdiff_t>(at + 3));
+                    b.erase(b.begin() + static_cast<std::ptrdiff_t>(at), b.begin() + static_cast<std::ptrdiff_t>(at + 3));
+                    const std::size_t to = pick(b.size());
+                    b.insert(b.begin() + static_cast<std::ptrdiff_t>(to), moved.begin(), moved.end());
+                    break;
+                }
+                default: {  // a stretch elided behind a note
+                    const std::size_t length = std::min<std::size_t>(2 + pick(20), b.size() - at);
+                    b.erase(b.begin() + static_cast<std::ptrdiff_t>(at), b.begin() + static_cast<std::ptrdiff_t>(at + length));
+                    b.insert(b.begin() + static_cast<std::ptrdiff_t>(at), "// ... omitted ...");
+                }
+            }
+        }
+        Views av = views(a), bv = views(b);
+        ASSERT_EQ(LineMatcher(av, bv).matching_blocks(), test::reference_matching_blocks(av, bv))
+            << "round " << round << ", " << a.size() << " / " << b.size() << " lines";
+    }
+}
+
 }  // namespace
 }  // namespace orindel

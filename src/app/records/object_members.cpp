@@ -20,6 +20,8 @@ int hex_value(char c) {
     return -1;
 }
 
+constexpr std::size_t LONG_STRING_BYTES = 64 * 1024;
+
 // A cursor over the text; every read returns false on anything outside the
 // accepted shape.
 class Reader {
@@ -43,14 +45,17 @@ public:
     // The string whose opening quote was just taken, decoded into `out`.
     bool read_string(std::string& out) {
         out.clear();
-        // Escapes only shorten, so the raw length is enough room.
-        std::size_t end = raw_string_end();
-        if (end == std::string_view::npos) return false;
-        out.reserve(end - pos_);
-        prefer_huge_pages(out.data(), out.capacity());
         for (;;) {
             const std::size_t run = json_plain_run_end(text_, pos_);
-            out.append(text_.substr(pos_, run - pos_));
+            const std::string_view piece = text_.substr(pos_, run - pos_);
+            // A long string gets room for the rest of the text at once, since
+            // escapes only shorten: no growing copies and no pass to measure
+            // it first. Room never written costs no memory.
+            if (out.size() + piece.size() > LONG_STRING_BYTES && out.capacity() < out.size() + (text_.size() - pos_)) {
+                out.reserve(out.size() + (text_.size() - pos_));
+                prefer_huge_pages(out.data(), out.capacity());
+            }
+            out.append(piece);
             pos_ = run;
             if (pos_ == text_.size()) return false;
             const char c = text_[pos_++];
@@ -60,17 +65,6 @@ public:
     }
 
 private:
-    // The position of the closing quote of the string that starts at pos_,
-    // or npos; escapes are stepped over, not checked.
-    std::size_t raw_string_end() const {
-        for (std::size_t i = json_plain_run_end(text_, pos_); i < text_.size();
-             i = json_plain_run_end(text_, i + (text_[i] == '\\' ? 2 : 1))) {
-            if (text_[i] == '"') return i;
-            if (i + 1 >= text_.size()) break;
-        }
-        return std::string_view::npos;
-    }
-
     bool read_escape(std::string& out) {
         if (pos_ == text_.size()) return false;
         switch (text_[pos_++]) {

@@ -76,6 +76,14 @@ LineMatcher::LineMatcher(std::span<const std::string_view> a, std::span<const st
     }
 }
 
+std::pair<const LineMatcher::Position*, const LineMatcher::Position*> LineMatcher::positions_within(
+    std::uint32_t id, std::size_t blo, std::size_t bhi) const {
+    const Position* begin = index_positions_.data() + index_start_[id];
+    const Position* end = index_positions_.data() + index_start_[id + 1];
+    begin = std::lower_bound(begin, end, blo);
+    return {begin, std::lower_bound(begin, end, bhi)};
+}
+
 MatchingBlock LineMatcher::longest_block(std::size_t alo, std::size_t ahi, std::size_t blo,
                                          std::size_t bhi) {
     MatchingBlock best{alo, blo, 0};
@@ -97,18 +105,34 @@ MatchingBlock LineMatcher::longest_block(std::size_t alo, std::size_t ahi, std::
             continue;
         }
         for (; i < stretch_end; ++i) {
-            const std::uint32_t id = a_ids_[i];
             const std::uint32_t row = first_row + static_cast<std::uint32_t>(i - alo);
+            const auto [begin, end] = positions_within(a_ids_[i], blo, bhi);
+            if (begin == end) continue;
+            // Any match is a run; better ones are found below.
+            if (best.size == 0) best = {i, *begin, 1};
+            // The line before is in this stretch (and so was searched) unless
+            // the stretch starts here.
+            if (i == alo || !in_index(a_ids_[i - 1])) continue;
             const RunEnd* previous = run_ends_[(row - 1) & 1].get();
             RunEnd* current = run_ends_[row & 1].get();
-            const Position* begin = index_positions_.data() + index_start_[id];
-            const Position* end = index_positions_.data() + index_start_[id + 1];
-            for (const Position* it = std::lower_bound(begin, end, blo); it != end && *it < bhi; ++it) {
-                const std::size_t j = *it;
-                // previous[j] holds the run that ended at b position j - 1.
-                const std::uint32_t length = (previous[j].row == row - 1 ? previous[j].length : 0) + 1;
+            // Runs of one line are not recorded: a run that ended at (i - 1,
+            // j - 1) and has no entry is one line long.
+            const auto extend = [&](std::size_t j) {
+                const std::uint32_t length = (previous[j].row == row - 1 ? previous[j].length : 1) + 1;
                 current[j + 1] = {row, length};
                 if (length > best.size) best = {i + 1 - length, j + 1 - length, length};
+            };
+            // Runs grow where the line before matched at j - 1 and this one
+            // at j: walk the shorter of the two lists of positions, both in
+            // ascending order, so that frequent lines cost only as much as
+            // their neighbours' matches.
+            const auto [before_begin, before_end] = positions_within(a_ids_[i - 1], blo, bhi);
+            if (end - begin <= before_end - before_begin) {
+                for (const Position* it = begin; it != end; ++it)
+                    if (*it > blo && b_ids_[*it - 1] == a_ids_[i - 1]) extend(*it);
+            } else {
+                for (const Position* it = before_begin; it != before_end; ++it)
+                    if (*it + 1 < bhi && b_ids_[*it + 1] == a_ids_[i]) extend(*it + 1);
             }
         }
     }

@@ -13,21 +13,25 @@
 // - Tie-break. Among runs of the same length the one starting earliest in
 //   `a` wins, then the one starting earliest in `b`.
 //
-// The search walks `a` from the start of the range and, for each line, only
-// the positions in `b` where its text occurs (an index built once), carrying
-// the length of the run that ends at each position from one line to the next;
-// a run is replaced only by a strictly longer one, which gives the tie-break.
-// Since runs cannot cross a line that is outside the index (absent from `b`
-// or popular), a stretch of indexed lines no longer than the best run so far
-// is passed over whole: it cannot hold a run that wins. Ordinary code
-// therefore costs little more than linear time; the worst case (many texts
-// repeated just below the popular limit) grows with the product of the two
-// sizes.
+// The search walks `a` from the start of the range and, for each line, the
+// positions in `b` where its text occurs (an index built once), carrying the
+// length of the run that ends at each position from one line to the next; a
+// run is replaced only by a strictly longer one, which gives the tie-break.
+// A run grows only where the line before matched one position earlier, so
+// each line walks the shorter of its own positions and its predecessor's:
+// a frequent line after a rare one costs as little as the rare one. Runs of
+// one line are not recorded. Since runs cannot cross a line that is outside
+// the index (absent from `b` or popular), a stretch of indexed lines no
+// longer than the best run so far is passed over whole: it cannot hold a run
+// that wins. Ordinary code therefore costs little more than linear time; the
+// worst case (many texts repeated just below the popular limit, one after
+// another) grows with the product of the two sizes.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <span>
+#include <utility>
 #include <string_view>
 #include <vector>
 
@@ -91,6 +95,12 @@ private:
     };
 
     bool matches(std::size_t i, std::size_t j) const { return a_ids_[i] == b_ids_[j]; }
+    // Whether a line of `a` with this id is searched: its text is in `b` and
+    // not popular.
+    bool in_index(std::uint32_t id) const { return id != NO_ID && !popular_[id]; }
+    // The positions in `b` of the id's text within [blo, bhi).
+    std::pair<const Position*, const Position*> positions_within(std::uint32_t id, std::size_t blo,
+                                                                 std::size_t bhi) const;
 
     // Each distinct text of `b` has an id; a line of `a` whose text is not in
     // `b` has NO_ID.
