@@ -177,7 +177,11 @@ export class EditorArea {
   }
 
   showView(view) {
+    // An editor that stays in view keeps its size (automaticLayout follows
+    // later changes); laying it out again would only force a reflow.
+    const appearing = view.hidden;
     for (const item of [this.emptyView, this.codeView, this.diffView, this.otherView]) item.hidden = item !== view;
+    if (!appearing) return;
     if (view === this.codeView) this.editor?.layout();
     if (view === this.diffView) this.diffEditor?.layout();
   }
