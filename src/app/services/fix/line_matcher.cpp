@@ -69,6 +69,18 @@ LineMatcher::LineMatcher(std::span<const std::string_view> a, std::span<const st
         if (a_ids_[i] == NO_ID || popular_[a_ids_[i]]) end = i;
         stretch_ends_[i] = static_cast<Position>(end);
     }
+    // For each stretch start and each line outside the index (length 0),
+    // the next stretch start that is strictly longer, found from the end
+    // with a stack of ever longer stretches.
+    next_longer_.resize(a.size());
+    std::vector<Position> longer;
+    const auto stretch_length = [&](std::size_t i) { return stretch_ends_[i] - i; };
+    for (std::size_t i = a.size(); i-- > 0;) {
+        if (i > 0 && in_index(a_ids_[i]) && in_index(a_ids_[i - 1])) continue;  // inside a stretch
+        while (!longer.empty() && stretch_length(longer.back()) <= stretch_length(i)) longer.pop_back();
+        next_longer_[i] = longer.empty() ? static_cast<Position>(a.size()) : longer.back();
+        longer.push_back(static_cast<Position>(i));
+    }
 
     for (auto& rows : run_ends_) {
         rows.reset(static_cast<RunEnd*>(std::calloc(b.size() + 1, sizeof(RunEnd))));
@@ -101,7 +113,16 @@ MatchingBlock LineMatcher::longest_block(std::size_t alo, std::size_t ahi, std::
         // long one would start later in `a` and lose the tie).
         const std::size_t stretch_end = std::min<std::size_t>(stretch_ends_[i], ahi);
         if (stretch_end <= i + best.size) {
-            i = std::max(stretch_end, i + 1);
+            // Inside a stretch only at the range's start: go to its end.
+            if (i == alo && i > 0 && in_index(a_ids_[i]) && in_index(a_ids_[i - 1])) {
+                i = stretch_end;
+                continue;
+            }
+            // Every stretch before the next longer one is no longer than
+            // this one, so none of them can win either.
+            std::size_t next = next_longer_[i];
+            while (next < ahi && stretch_ends_[next] - next <= best.size) next = next_longer_[next];
+            i = next;
             continue;
         }
         for (; i < stretch_end; ++i) {

@@ -115,6 +115,13 @@ private:
     // For each line of `a`: the end of the stretch of consecutive lines in the
     // index that holds it (the line itself when it is not in the index).
     std::vector<Position> stretch_ends_;
+    // For a line that starts a stretch or is outside the index: the next
+    // line that starts a longer stretch (size of a when there is none). The
+    // search jumps along these past stretches too short to win, which would
+    // otherwise be stepped through one by one on every range of the
+    // recursion (text with a blank line or a brace every few lines is made
+    // of little else).
+    std::vector<Position> next_longer_;
 
     // Run lengths of the previous and the current row of the search, chosen by
     // the parity of the row's serial number, at [parity][b position + 1].
