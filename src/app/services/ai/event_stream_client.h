@@ -46,7 +46,8 @@ struct FailureReport {
 std::optional<FailureReport> failure_report(const TransferResult& result, const FailureTexts& texts);
 
 // Sends `request`, hands the text of each event to `sink` as soon as its line
-// is complete, stops at "[DONE]" or when the sink reports that the page has
+// is complete, flushes the sink whenever it has handed on all that arrived and
+// waits for more, stops at "[DONE]" or when the sink reports that the page has
 // gone, and ends a failed transfer with its marker and log line. Never throws
 // for a failure of the service or the network.
 void stream_events(const StreamingPost& request, const TransferSettings& settings,

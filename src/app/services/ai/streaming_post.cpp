@@ -35,8 +35,9 @@ std::string_view trim_blanks(std::string_view text) {
 // libcurl's own connect limit applies.
 class Transfer {
 public:
-    Transfer(const StreamingPost& request, const TransferSettings& settings, const LineHandler& on_line)
-        : request_(request), limits_(settings.limits), on_line_(on_line) {
+    Transfer(const StreamingPost& request, const TransferSettings& settings, const LineHandler& on_line,
+             const CaughtUpHandler& on_caught_up)
+        : request_(request), limits_(settings.limits), on_line_(on_line), on_caught_up_(on_caught_up) {
         init_curl_once();
         easy_ = curl_easy_init();
         multi_ = curl_multi_init();
@@ -86,6 +87,10 @@ public:
             int running = 0;
             multi_code = curl_multi_perform(multi_, &running);
             if (multi_code != CURLM_OK || running == 0) break;
+            if (!stopped_ && on_caught_up_ && !on_caught_up_()) {
+                stopped_ = true;
+                break;
+            }
             milliseconds wait{1000};
             if (connected_) {
                 note_upload_progress();
@@ -194,6 +199,7 @@ private:
     const StreamingPost& request_;
     TransferLimits limits_;
     const LineHandler& on_line_;
+    const CaughtUpHandler& on_caught_up_;
 
     CURL* easy_ = nullptr;
     CURLM* multi_ = nullptr;
@@ -216,8 +222,8 @@ private:
 }  // namespace
 
 TransferResult post_streaming_lines(const StreamingPost& request, const TransferSettings& settings,
-                                    const LineHandler& on_line) {
-    Transfer transfer(request, settings, on_line);
+                                    const LineHandler& on_line, const CaughtUpHandler& on_caught_up) {
+    Transfer transfer(request, settings, on_line, on_caught_up);
     return transfer.run();
 }
 

@@ -17,6 +17,9 @@
 //   body), decoded from the charset of the answer's content type (UTF-8 when
 //   none is named) with invalid bytes replaced. When `on_line` returns false
 //   the transfer stops at once and the connection is closed.
+// - `on_caught_up` is called whenever every line that has arrived has been
+//   handed on and the transfer is about to wait for more of the answer; when
+//   it returns false the transfer stops as for `on_line`.
 // - Any other status: its whole body is read and returned.
 // - No text this returns holds `secret` (the address may carry an API key):
 //   every occurrence is masked, in the error descriptions of the HTTP client
@@ -64,9 +67,10 @@ struct TransferResult {
 };
 
 using LineHandler = std::function<bool(std::string_view line)>;
+using CaughtUpHandler = std::function<bool()>;
 
 TransferResult post_streaming_lines(const StreamingPost& request, const TransferSettings& settings,
-                                    const LineHandler& on_line);
+                                    const LineHandler& on_line, const CaughtUpHandler& on_caught_up = {});
 
 // `text` with every occurrence of `secret` masked.
 std::string mask_secret(std::string text, std::string_view secret);
