@@ -18,8 +18,11 @@ public:
         if (page_gone_) return false;
         if (chunk.empty()) return true;
         if (writes_ == ChunkWrites::EachAtOnce) return send(chunk);
+        if (gathered_.size() + chunk.size() > GATHERED_PIECE && !flush()) return false;
+        if (chunk.size() >= GATHERED_PIECE) return send(chunk);
+        if (gathered_.capacity() < GATHERED_PIECE) gathered_.reserve(GATHERED_PIECE);
         gathered_.append(chunk);
-        return gathered_.size() < GATHERED_PIECE || flush();
+        return true;
     }
 
     bool flush() {

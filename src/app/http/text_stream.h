@@ -8,7 +8,7 @@
 //
 // A producer that flushes its sink (see platform/text_sink.h) may have its
 // chunks gathered: they then leave together, in one write, at each flush (or
-// once they fill a piece of GATHERED_PIECE bytes), instead of one write each.
+// before they would pass GATHERED_PIECE bytes), instead of one write each.
 #include <httplib.h>
 
 #include <cstddef>
@@ -27,7 +27,11 @@ enum class ChunkWrites {
     GatheredUntilFlush,  // for producers that flush whenever they wait
 };
 
-constexpr std::size_t GATHERED_PIECE = 256 * 1024;
+// Well below the size from which the allocator maps blocks apart (128 KB,
+// platform/heap_memory.cpp): every piece, and httplib's framed copy of it
+// (which may grow to twice the piece), stays on the heap instead of costing a
+// mapping and its page faults per write.
+constexpr std::size_t GATHERED_PIECE = 32 * 1024;
 
 void send_text_stream(const httplib::Request& req, httplib::Response& res,
                       const std::string& content_type, TextProducer producer,

@@ -44,6 +44,13 @@ bool JsonCursor::take(char c) {
 }
 
 bool JsonCursor::read_string(std::string& out) {
+    // Most strings hold no escape: one run up to the closing quote.
+    const std::size_t first_run = json_plain_run_end(text_, pos_);
+    if (first_run < text_.size() && text_[first_run] == '"') {
+        out.assign(text_.substr(pos_, first_run - pos_));
+        pos_ = first_run + 1;
+        return true;
+    }
     out.clear();
     // Escapes only shorten, so the raw length is enough room.
     std::size_t end = raw_string_end();

@@ -17,6 +17,7 @@ using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
 constexpr std::string_view SECRET_MASK = "***";
+constexpr long RECEIVE_BUFFER_BYTES = 64 * 1024;
 
 void init_curl_once() {
     static std::once_flag once;
@@ -64,6 +65,10 @@ public:
         curl_easy_setopt(easy_, CURLOPT_PREREQDATA, this);
         curl_easy_setopt(easy_, CURLOPT_HEADERFUNCTION, &Transfer::on_header);
         curl_easy_setopt(easy_, CURLOPT_HEADERDATA, this);
+        // Bigger reads than libcurl's 16 KB: fewer calls and fewer lines
+        // split between two reads on a fast stream; a read still returns
+        // whatever has arrived.
+        curl_easy_setopt(easy_, CURLOPT_BUFFERSIZE, RECEIVE_BUFFER_BYTES);
         curl_easy_setopt(easy_, CURLOPT_WRITEFUNCTION, &Transfer::on_body);
         curl_easy_setopt(easy_, CURLOPT_WRITEDATA, this);
     }
@@ -144,6 +149,7 @@ private:
             const char* content_type = nullptr;
             curl_easy_getinfo(easy_, CURLINFO_CONTENT_TYPE, &content_type);
             if (content_type) charset_ = charset_of(content_type);
+            utf8_ = text::names_utf8(charset_);
         }
         if (status_ != 200) {
             error_body_.append(bytes);
@@ -153,7 +159,12 @@ private:
         return !stopped_;
     }
 
-    bool hand_on(std::string_view line) { return on_line_(text::decode_replacing(line, charset_)); }
+    // A line already in valid UTF-8 (nearly every one) is handed on as it
+    // lies in the buffer, without a decoded copy.
+    bool hand_on(std::string_view line) {
+        if (utf8_ && text::is_valid_utf8(line)) return on_line_(line);
+        return on_line_(text::decode_replacing(line, charset_));
+    }
 
     void note_upload_progress() {
         curl_off_t uploaded = 0;
@@ -213,6 +224,7 @@ private:
     bool status_known_ = false;
     long status_ = 0;
     std::string charset_;
+    bool utf8_ = true;
     std::string error_body_;
     text::LineSplitter splitter_;
     bool stopped_ = false;  // on_line asked to stop
