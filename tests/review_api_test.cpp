@@ -407,6 +407,17 @@ TEST_F(ReviewApi, WhenThePageGoesAwayTheConnectionToTheServiceCloses) {
     EXPECT_LT(service.pieces_sent(), 300);
 }
 
+// A service that goes quiet (for less than the read limit) gives the relay
+// nothing to write, so only the page's own hang-up can end the wait.
+TEST_F(ReviewApi, WhenThePageGoesAwayFromASilentServiceTheConnectionToItCloses) {
+    test::RawListener service;
+    service.answer_and_hold("HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\n\r\n" + gemini_event("first"));
+    write_file(root / "proj/main.py", "print(1)\n");
+    start(gemini_settings("http://127.0.0.1:" + std::to_string(service.port())));
+    leave_after(ws.server(), "proj/main.py", "first");
+    EXPECT_TRUE(service.peer_closed(10s));
+}
+
 TEST_F(ReviewApi, BaseAddressesSurviveSavesAndAreNotShown) {
     start(gemini_settings("http://127.0.0.1:1") + "\n[OPENAI]\nbase_url = https://openai.example\n");
     auto client = ws.server().client();

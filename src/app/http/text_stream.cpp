@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "app/http/failure_handlers.h"
+#include "app/http/serving_socket.h"
 
 namespace orindel {
 
@@ -60,7 +61,7 @@ void send_text_stream(const httplib::Request& req, httplib::Response& res,
          name = std::move(handler_name)](size_t, httplib::DataSink& sink) {
             PageWriter page(sink, writes);
             TextSink to_page([&](std::string_view chunk) { return page.write(chunk); },
-                             [&] { return page.flush(); });
+                             [&] { return page.flush(); }, serving_socket());
             try {
                 (*shared_producer)(to_page);
             } catch (...) {

@@ -1,8 +1,10 @@
 #include "app/services/ai/streaming_post.h"
 
 #include <curl/curl.h>
+#include <sys/socket.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <exception>
 #include <mutex>
 
@@ -37,8 +39,8 @@ std::string_view trim_blanks(std::string_view text) {
 class Transfer {
 public:
     Transfer(const StreamingPost& request, const TransferSettings& settings, const LineHandler& on_line,
-             const CaughtUpHandler& on_caught_up)
-        : request_(request), limits_(settings.limits), on_line_(on_line), on_caught_up_(on_caught_up) {
+             const ReaderSide& reader)
+        : request_(request), limits_(settings.limits), on_line_(on_line), reader_(reader) {
         init_curl_once();
         easy_ = curl_easy_init();
         multi_ = curl_multi_init();
@@ -88,11 +90,12 @@ public:
         if (!easy_ || !multi_) return failed("cannot create an HTTP client");
         CURLMcode multi_code = curl_multi_add_handle(multi_, easy_);
         last_activity_ = Clock::now();
+        bool watching_reader = reader_.socket >= 0;
         while (multi_code == CURLM_OK) {
             int running = 0;
             multi_code = curl_multi_perform(multi_, &running);
             if (multi_code != CURLM_OK || running == 0) break;
-            if (!stopped_ && on_caught_up_ && !on_caught_up_()) {
+            if (!stopped_ && reader_.caught_up && !reader_.caught_up()) {
                 stopped_ = true;
                 break;
             }
@@ -106,7 +109,17 @@ public:
                 wait = limit - idle;
             }
             int wait_ms = static_cast<int>(std::clamp<long long>(wait.count(), 1, 1000));
-            multi_code = curl_multi_poll(multi_, nullptr, 0, wait_ms, nullptr);
+            curl_waitfd watched{watching_reader ? reader_.socket : -1, CURL_WAIT_POLLIN, 0};
+            multi_code = curl_multi_poll(multi_, &watched, watching_reader ? 1 : 0, wait_ms, nullptr);
+            if (watching_reader && (watched.revents & CURL_WAIT_POLLIN)) {
+                if (peer_hung_up(reader_.socket)) {
+                    stopped_ = true;
+                    break;
+                }
+                // The reader's next request: the hang-up can no longer be
+                // told from it, so the socket is left alone from here on.
+                watching_reader = false;
+            }
         }
         if (handler_failure_) std::rethrow_exception(handler_failure_);
         if (multi_code != CURLM_OK) return failed(curl_multi_strerror(multi_code));
@@ -210,7 +223,7 @@ private:
     const StreamingPost& request_;
     TransferLimits limits_;
     const LineHandler& on_line_;
-    const CaughtUpHandler& on_caught_up_;
+    const ReaderSide& reader_;
 
     CURL* easy_ = nullptr;
     CURLM* multi_ = nullptr;
@@ -234,9 +247,20 @@ private:
 }  // namespace
 
 TransferResult post_streaming_lines(const StreamingPost& request, const TransferSettings& settings,
-                                    const LineHandler& on_line, const CaughtUpHandler& on_caught_up) {
-    Transfer transfer(request, settings, on_line, on_caught_up);
+                                    const LineHandler& on_line, const ReaderSide& reader) {
+    Transfer transfer(request, settings, on_line, reader);
     return transfer.run();
+}
+
+bool peer_hung_up(int socket) {
+    char byte;
+    for (;;) {
+        ssize_t got = ::recv(socket, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+        if (got > 0) return false;
+        if (got == 0) return true;
+        if (errno == EINTR) continue;
+        return errno != EAGAIN && errno != EWOULDBLOCK;
+    }
 }
 
 std::string mask_secret(std::string text, std::string_view secret) {
