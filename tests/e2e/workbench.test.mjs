@@ -142,6 +142,18 @@ test('a file opens in a tab, Ctrl+S saves it to disk and the unsaved mark goes',
   await page.close();
 });
 
+test('the editor\'s language worker runs: a JavaScript syntax error gets its marker', async () => {
+  // The marker comes from the language worker alone, so it shows the worker started.
+  writeFileSync(join(project, 'broken.js'), 'function broken( {\n  return 1;\n');
+  const page = await openWorkbench();
+  await treeItem(page, 'broken.js').dblclick();
+  await tab(page, 'broken.js').waitFor();
+  // The worker's scripts are large: their first load can take seconds on a busy machine.
+  await page.waitForFunction(() => window.monaco.editor.getModelMarkers({}).length > 0, null, { timeout: 30000 });
+  await page.close();
+  rmSync(join(project, 'broken.js'));
+});
+
 test('a save that fails keeps the text and the unsaved mark and shows why', async () => {
   const page = await openWorkbench();
   await treeItem(page, 'src').dblclick();

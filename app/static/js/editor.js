@@ -10,6 +10,9 @@ import { loadMonaco, languageFor } from './monaco_loader.js';
 
 // Beyond this the editor becomes too slow to use.
 const MAX_EDITOR_CHARS = 20 * 1024 * 1024;
+// Beyond this, colouring bracket pairs (a parse of the whole text before the
+// first paint) would delay opening the file by hundreds of milliseconds.
+const LARGE_FILE_CHARS = 256 * 1024;
 
 export class EditorArea {
   // `onChange()` runs when tabs, marks or save states change; `onSaved(path)`
@@ -88,6 +91,8 @@ export class EditorArea {
           else {
             const model = this.monaco.editor.createModel(answer.code, languageFor(this.monaco, name));
             model.setEOL(this.monaco.editor.EndOfLineSequence.LF);
+            if (answer.code.length > LARGE_FILE_CHARS)
+              model.updateOptions({ bracketColorizationOptions: { enabled: false, independentColorPoolPerBracketType: false } });
             tab = this.addTab({ kind: 'text', path, title: name, model, savedVersion: model.getAlternativeVersionId() });
           }
         }
@@ -172,7 +177,11 @@ export class EditorArea {
   }
 
   showView(view) {
+    // An editor that stays in view keeps its size (automaticLayout follows
+    // later changes); laying it out again would only force a reflow.
+    const appearing = view.hidden;
     for (const item of [this.emptyView, this.codeView, this.diffView, this.otherView]) item.hidden = item !== view;
+    if (!appearing) return;
     if (view === this.codeView) this.editor?.layout();
     if (view === this.diffView) this.diffEditor?.layout();
   }

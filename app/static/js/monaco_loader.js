@@ -7,7 +7,10 @@ export function loadMonaco() {
     loading = new Promise((resolve, reject) => {
       const amd = window.require;
       if (!amd || !amd.config) { reject(new Error('lib/vs/loader.js is missing')); return; }
-      amd.config({ paths: { vs: '/static/lib/vs' } });
+      // An absolute address: the editor's language workers start from a blob
+      // and resolve the scripts they import against this base, which a path
+      // alone cannot give them.
+      amd.config({ paths: { vs: `${location.origin}/static/lib/vs` } });
       amd(['vs/editor/editor.main'], () => resolve(window.monaco), reject);
     });
   }

@@ -24,6 +24,15 @@ struct Connection {
     // bytes at hand and reads nothing more from the socket.
     bool input_closed = false;
     std::chrono::steady_clock::time_point deadline;
+    // Both ends' addresses, asked of the system once per connection rather
+    // than once per request.
+    struct Address {
+        std::string ip;
+        int port = 0;
+        bool known = false;
+    };
+    Address remote;
+    Address local;
 
     std::string_view unread() const { return std::string_view(input).substr(read_pos); }
     // Drops the used bytes, keeping the unread ones.

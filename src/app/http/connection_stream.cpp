@@ -38,6 +38,17 @@ void address_of(const sockaddr_storage& address, std::string& ip, int& port) {
     ip = text;
 }
 
+// `ask` is getpeername or getsockname.
+const Connection::Address& address_once(Connection::Address& known, int fd, int (*ask)(int, sockaddr*, socklen_t*)) {
+    if (!known.known) {
+        sockaddr_storage address{};
+        socklen_t length = sizeof address;
+        if (ask(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) address_of(address, known.ip, known.port);
+        known.known = true;
+    }
+    return known;
+}
+
 // A final answer's head: "HTTP/1.x NNN ..." with NNN of 200 or more.
 int final_status_of(std::string_view bytes) {
     if (bytes.size() < 12 || !bytes.starts_with("HTTP/1.")) return 0;
@@ -171,17 +182,15 @@ bool ConnectionStream::send_all(std::string_view first, std::string_view second)
 }
 
 void ConnectionStream::get_remote_ip_and_port(std::string& ip, int& port) const {
-    sockaddr_storage address{};
-    socklen_t length = sizeof address;
-    if (::getpeername(connection_.fd(), reinterpret_cast<sockaddr*>(&address), &length) == 0)
-        address_of(address, ip, port);
+    const Connection::Address& remote = address_once(connection_.remote, connection_.fd(), ::getpeername);
+    ip = remote.ip;
+    port = remote.port;
 }
 
 void ConnectionStream::get_local_ip_and_port(std::string& ip, int& port) const {
-    sockaddr_storage address{};
-    socklen_t length = sizeof address;
-    if (::getsockname(connection_.fd(), reinterpret_cast<sockaddr*>(&address), &length) == 0)
-        address_of(address, ip, port);
+    const Connection::Address& local = address_once(connection_.local, connection_.fd(), ::getsockname);
+    ip = local.ip;
+    port = local.port;
 }
 
 }  // namespace orindel

@@ -29,8 +29,12 @@ constexpr size_t MAX_HEAD_BYTES = 64 * 1024;
 // How long a worker keeps a kept-alive connection after an answer, waiting
 // for the next request. Pages and clients that reuse a connection usually
 // send it at once; catching it here spares the hand-over to the reactor and
-// back. Anything slower is waited for by the reactor, costing no worker.
-constexpr std::chrono::microseconds NEXT_REQUEST_PATIENCE{2000};
+// back. With dozens of busy clients the next request often comes a few
+// milliseconds late, and each one that misses the wait pays two thread
+// switches more (64 clients on two cores: 10 ms gave a lower median and
+// tail than 2 ms). Anything slower is waited for by the reactor, costing no
+// worker.
+constexpr std::chrono::microseconds NEXT_REQUEST_PATIENCE{10000};
 
 const char* reason_phrase(int status) {
     switch (status) {
