@@ -139,6 +139,9 @@ test('the editor\'s context menu offers the launchers for the open file, and a p
   await treeItem(page, SCRIPT).dblclick();
   await page.getByRole('tab', { name: SCRIPT }).waitFor();
   assert.deepEqual(await editorMenuLabels(), ['ターミナルで開く', 'フォルダを開く', 'ブラウザで開く', 'VS Codeで開く', '実行', 'NotebookLM書き出し']);
+  // The editor's own entries speak Japanese too.
+  const editorOwnLabels = await page.locator('.monaco-menu').getByRole('menuitem').allTextContents();
+  assert.ok(!editorOwnLabels.some((label) => /Copy|Paste|Command Palette/.test(label)), editorOwnLabels.join(' | '));
   await page.screenshot({ path: artifactPath('launchers-editor-menu.png') });
   programs.clear();
   await chooseEditorMenuItem('実行');

@@ -10,7 +10,8 @@ export function loadMonaco() {
       // An absolute address: the editor's language workers start from a blob
       // and resolve the scripts they import against this base, which a path
       // alone cannot give them.
-      amd.config({ paths: { vs: `${location.origin}/static/lib/vs` } });
+      // The editor's own menus and messages in Japanese, like the pages.
+      amd.config({ paths: { vs: `${location.origin}/static/lib/vs` }, 'vs/nls': { availableLanguages: { '*': 'ja' } } });
       amd(['vs/editor/editor.main'], () => resolve(window.monaco), reject);
     });
   }
