@@ -266,6 +266,27 @@ TEST_F(ReviewApi, GeminiAnswersStreamLiveFromTheModelsAddress) {
     }
 }
 
+// Events that arrive together leave together; texts of every size, larger
+// than one gathered write included, reach the page whole and in order.
+TEST_F(ReviewApi, AFastLongAnswerArrivesWholeAndInOrder) {
+    std::vector<test::Piece> pieces;
+    std::string expected;
+    for (int i = 0; i < 400; ++i) {
+        const size_t size = i % 50 == 7 ? 70000 : static_cast<size_t>(i * 37 % 3000);
+        std::string text = "<" + std::to_string(i) + ">";
+        while (text.size() < size) text += i % 3 ? "本文\n" : "x\"\\";
+        expected += text;
+        pieces.push_back({0ms, gemini_event(text)});
+    }
+    pieces.push_back({0ms, "data: [DONE]\n\n"});
+    EventStreamServer service(ScriptedAnswer{.pieces = pieces});
+    write_file(root / "proj/main.py", "print(1)\n");
+    start(gemini_settings(service.base_url()));
+    StreamedAnswer answer = read_stream(ws.server(), service, "proj/main.py");
+    EXPECT_EQ(answer.status, 200);
+    EXPECT_TRUE(joined(answer.pieces) == expected);
+}
+
 TEST_F(ReviewApi, OpenAiIsChosenOnlyByTheExactProviderName) {
     EventStreamServer service(ScriptedAnswer{.pieces = {{0ms, openai_event("Hello")}, {0ms, "data: [DONE]\n\n"}}});
     write_file(root / "proj/main.py", "print(1)\n");
@@ -405,6 +426,17 @@ TEST_F(ReviewApi, WhenThePageGoesAwayTheConnectionToTheServiceCloses) {
     leave_after(ws.server(), "proj/main.py", "first");
     EXPECT_TRUE(service.client_went_away(10s));
     EXPECT_LT(service.pieces_sent(), 300);
+}
+
+// A service that goes quiet (for less than the read limit) gives the relay
+// nothing to write, so only the page's own hang-up can end the wait.
+TEST_F(ReviewApi, WhenThePageGoesAwayFromASilentServiceTheConnectionToItCloses) {
+    test::RawListener service;
+    service.answer_and_hold("HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\n\r\n" + gemini_event("first"));
+    write_file(root / "proj/main.py", "print(1)\n");
+    start(gemini_settings("http://127.0.0.1:" + std::to_string(service.port())));
+    leave_after(ws.server(), "proj/main.py", "first");
+    EXPECT_TRUE(service.peer_closed(10s));
 }
 
 TEST_F(ReviewApi, BaseAddressesSurviveSavesAndAreNotShown) {

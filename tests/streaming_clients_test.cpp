@@ -133,6 +133,16 @@ TEST(GeminiRules, OnlyTheFirstPartOfTheFirstCandidateOfADataLineCarriesText) {
         {R"(data: {"candidates":[{"finishReason":"SAFETY"},{"content":{"parts":[{"text":"x"}]}}]})", Kind::Ignored, ""},
         {R"(data: {"candidates":[{"content":{"parts":[{"text":42}]}}]})", Kind::Ignored, ""},
         {R"(data: {"candidates":{"0":{}}})", Kind::Ignored, ""},
+        {R"(data: {"candidates":[{"content":{"parts":[{"text":"a\"\\\u3042\ud83d\ude00\n"}]}}]})", Kind::Text,
+         "a\"\\\u3042\U0001F600\n"},
+        {R"(data: {"candidates":[{"content":{"parts":[{"text":"old"}]}}],"candidates":[{"content":{"parts":[{"text":"new"}]}}]})",
+         Kind::Text, "new"},  // of two members of one name the last counts
+        {R"(data: {"candidates":[{"content":{"parts":[{"text":"x","text":null}]}}]})", Kind::Ignored, ""},
+        {R"(data: {"candidates":[{"content":{"parts":[{"text":""}]}}]})", Kind::Text, ""},
+        {"data: \xEF\xBB\xBF" + hello, Kind::Text, "Hi"},  // a byte-order mark, as the general reader allows
+        {R"(data: {"candidates":[{"content":{"parts":[{"text":"x"}]}}],"usage":1e999})", Kind::Ignored, ""},
+        {R"(data: {"candidates":[{"content":{"parts":[{"text":"x"}]}}],})", Kind::Ignored, ""},
+        {R"(data: {"error":{"code":503,"message":"overloaded","status":"UNAVAILABLE"}})", Kind::Ignored, ""},
         {"data: {broken", Kind::Ignored, ""},
         {"event: message", Kind::Ignored, ""},
         {": keep-alive", Kind::Ignored, ""},
@@ -164,6 +174,11 @@ TEST(OpenAiRules, TheTrimmedDataIsParsedAndOnlyNonEmptyContentCarriesText) {
         {R"(data: {"choices":[{"delta":{"content":7}}]})", Kind::Ignored, ""},
         {R"(data: {"usage":{}})", Kind::Ignored, ""},
         {R"(data: [{"choices":[]}])", Kind::Ignored, ""},
+        {R"(data: {"choices":[{"delta":{"content":"\u3042\ud83d\ude00\t"}}]})", Kind::Text, "\u3042\U0001F600\t"},
+        {R"(data: {"choices":[{"delta":{"content":"a","content":""}}]})", Kind::Ignored, ""},
+        {R"(data: {"choices":[{"delta":{"content":"a"}}],"choices":[{"delta":{"content":"b"}}]})", Kind::Text, "b"},
+        {R"(data: {"choices":[{"delta":{"content":"a"}}]} x)", Kind::Ignored, ""},
+        {R"(data: {"error":{"message":"rate limited","type":"requests"}})", Kind::Ignored, ""},
         {"data: {broken", Kind::Ignored, ""},
         {"id: 3", Kind::Ignored, ""},
     });

@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -59,6 +60,7 @@ RawListener::RawListener(int backlog) {
 }
 
 RawListener::~RawListener() {
+    stopping_ = true;
     shutdown(fd_, SHUT_RDWR);  // wakes an accept() that is still waiting
     if (thread_.joinable()) thread_.join();
     for (int fd : queued_) close(fd);
@@ -73,6 +75,31 @@ void RawListener::answer_once(std::string reply) {
         (void)!write(connection, reply.data(), reply.size());
         close(connection);
     });
+}
+
+void RawListener::answer_and_hold(std::string reply) {
+    thread_ = std::thread([this, reply = std::move(reply)] {
+        int connection = accept(fd_, nullptr, nullptr);
+        if (connection < 0) return;
+        read_request(connection);
+        (void)!write(connection, reply.data(), reply.size());
+        char buffer[4096];
+        while (!stopping_) {
+            pollfd watched{connection, POLLIN, 0};
+            if (poll(&watched, 1, 100) <= 0) continue;
+            if (read(connection, buffer, sizeof buffer) > 0) continue;
+            std::lock_guard lock(mutex_);
+            peer_closed_ = true;
+            changed_.notify_all();
+            break;
+        }
+        close(connection);
+    });
+}
+
+bool RawListener::peer_closed(std::chrono::milliseconds limit) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, limit, [this] { return peer_closed_; });
 }
 
 void RawListener::fill_queue() {

@@ -3,6 +3,10 @@
 // will not produce: answers that are not HTTP, connections dropped in the
 // middle of a body, a service that never takes the request, and connection
 // attempts that hang.
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -23,6 +27,11 @@ public:
     // Content-Length body), writes `reply` and closes the connection.
     void answer_once(std::string reply);
 
+    // Like answer_once(), but the connection then stays open, silent, until
+    // the peer closes it; peer_closed() waits up to `limit` for that.
+    void answer_and_hold(std::string reply);
+    bool peer_closed(std::chrono::milliseconds limit);
+
     // Fills the accept queue, so that the kernel drops further connection
     // attempts and they hang (listen with a backlog of 0 first).
     void fill_queue();
@@ -32,6 +41,10 @@ private:
     int port_ = 0;
     std::thread thread_;
     std::vector<int> queued_;
+    std::atomic<bool> stopping_ = false;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool peer_closed_ = false;
 };
 
 // A loopback port on which nothing listens.

@@ -95,7 +95,10 @@ void review_code(const ProgramState& state, const httplib::Request& req, httplib
     // The setup's own failure is answered with its text alone.
     TextProducer producer = run_or_answer_500("Review API Setup Error: ", "", [&] { return prepare_review(state, payload); },
                                               {FailureText::AlsoAnswered, "review_code"});
-    send_text_stream(req, res, std::string(CONTENT_TYPE), std::move(producer), "review_code");
+    // The AI clients flush whenever they wait on the service, so what arrived
+    // together leaves together.
+    send_text_stream(req, res, std::string(CONTENT_TYPE), std::move(producer), "review_code",
+                     ChunkWrites::GatheredUntilFlush);
 }
 
 }  // namespace orindel

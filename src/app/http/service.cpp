@@ -9,6 +9,7 @@
 #include "app/http/http_error.h"
 #include "app/http/json_answer.h"
 #include "app/http/request_guard.h"
+#include "app/http/serving_socket.h"
 #include "app/platform/files.h"
 #include "app/platform/heap_memory.h"
 #include "app/records/validation.h"
@@ -152,6 +153,7 @@ void Service::stop() {
 // stays open back to the reactor.
 void Service::serve(std::unique_ptr<Connection> connection) {
     ConnectionStream stream(*connection, StreamTimeouts{});
+    ServingSocketScope serving(connection->fd());
     for (;;) {
         empty_guard_fields.clear();
         for (const char* field : GUARD_FIELDS)

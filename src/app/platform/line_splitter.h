@@ -7,6 +7,7 @@
 // so a line never waits for the byte after it, which matters for a stream
 // that pauses right after a line. Line ends are found in the bytes, which is
 // right for UTF-8 and every other charset that keeps ASCII's CR and LF.
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -28,14 +29,25 @@ private:
     bool after_cr_ = false;  // the last byte fed was a CR ending a line
 };
 
+// The position of the first CR or LF at or after `from`, or the size of
+// `bytes` when there is none. memchr looks through many bytes at a time,
+// which a stream of long lines needs.
+inline std::size_t line_end_from(std::string_view bytes, std::size_t from) {
+    if (from >= bytes.size()) return bytes.size();
+    const char* begin = bytes.data();
+    const void* lf = std::memchr(begin + from, '\n', bytes.size() - from);
+    const std::size_t limit = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - begin) : bytes.size();
+    const void* cr = std::memchr(begin + from, '\r', limit - from);
+    return cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - begin) : limit;
+}
+
 template <typename OnLine>
 bool LineSplitter::feed(std::string_view bytes, OnLine&& on_line) {
     if (bytes.empty()) return true;
     std::size_t start = after_cr_ && bytes.front() == '\n' ? 1 : 0;
     after_cr_ = false;
-    for (std::size_t i = start; i < bytes.size(); ++i) {
+    for (std::size_t i = line_end_from(bytes, start); i < bytes.size(); i = line_end_from(bytes, i + 1)) {
         char c = bytes[i];
-        if (c != '\n' && c != '\r') continue;
         bool go_on;
         if (pending_.empty()) {
             go_on = on_line(bytes.substr(start, i - start));

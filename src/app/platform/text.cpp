@@ -223,10 +223,15 @@ std::string decode_utf8_replacing(std::string_view bytes) {
     return out;
 }
 
+bool names_utf8(std::string_view charset) {
+    const std::string name = ascii_lower(charset);
+    return name.empty() || name == "utf-8" || name == "utf8";
+}
+
 std::string decode_replacing(std::string_view bytes, std::string_view charset) {
     // The common case, told without ICU.
+    if (names_utf8(charset)) return decode_utf8_replacing(bytes);
     const std::string name = ascii_lower(charset);
-    if (name.empty() || name == "utf-8" || name == "utf8") return decode_utf8_replacing(bytes);
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<UConverter, decltype(&ucnv_close)> converter(
         ucnv_open(name.c_str(), &status), ucnv_close);

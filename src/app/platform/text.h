@@ -37,6 +37,9 @@ std::string decode_utf8_replacing(std::string_view bytes);
 // UTF-8 with invalid bytes replaced. An empty name, "utf-8" and any name that
 // is not a known charset decode as UTF-8.
 std::string decode_replacing(std::string_view bytes, std::string_view charset);
+// Whether decode_replacing() takes `charset` as UTF-8 by its name alone (an
+// empty name, "utf-8" or "utf8" in any case): valid bytes then stay as they are.
+bool names_utf8(std::string_view charset);
 
 // CR LF and a lone CR become LF.
 std::string normalize_line_ends(std::string_view text);

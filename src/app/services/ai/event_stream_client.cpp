@@ -49,7 +49,7 @@ void stream_events(const StreamingPost& request, const TransferSettings& setting
         if (event.kind == EventLine::Kind::Done) return false;
         if (event.kind == EventLine::Kind::Text) return sink(event.text);
         return true;
-    });
+    }, ReaderSide{.caught_up = [&] { return sink.flush(); }, .socket = sink.reader_socket()});
     if (auto report = failure_report(result, texts)) {
         error_log().error(report->log_line);
         sink(report->marker);

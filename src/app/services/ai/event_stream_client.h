@@ -46,9 +46,11 @@ struct FailureReport {
 std::optional<FailureReport> failure_report(const TransferResult& result, const FailureTexts& texts);
 
 // Sends `request`, hands the text of each event to `sink` as soon as its line
-// is complete, stops at "[DONE]" or when the sink reports that the page has
-// gone, and ends a failed transfer with its marker and log line. Never throws
-// for a failure of the service or the network.
+// is complete, flushes the sink whenever it has handed on all that arrived and
+// waits for more, stops at "[DONE]" or when the page has gone (the sink says
+// so, or the socket it names hangs up while the service is silent), and ends
+// a failed transfer with its marker and log line. Never throws for a failure
+// of the service or the network.
 void stream_events(const StreamingPost& request, const TransferSettings& settings,
                    EventLine (*read_line)(std::string_view line), const FailureTexts& texts,
                    const TextSink& sink);

@@ -2,13 +2,23 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/platform/json_path.h"
 #include "app/platform/json_text.h"
 #include "app/platform/text.h"
 
 namespace orindel {
 
-using nlohmann::json;
 using nlohmann::ordered_json;
+
+namespace {
+
+// Where an event carries its text: candidates[0].content.parts[0].text. Only
+// the first candidate and its first part count.
+constexpr JsonStep TEXT_PATH[] = {JsonStep::member("candidates"), JsonStep::first_element(),
+                                  JsonStep::member("content"),    JsonStep::member("parts"),
+                                  JsonStep::first_element(),      JsonStep::member("text")};
+
+}  // namespace
 
 const FailureTexts GEMINI_FAILURE_TEXTS{
     .name = "Gemini",
@@ -39,25 +49,8 @@ EventLine read_gemini_line(std::string_view line) {
     std::optional<std::string_view> data = event_data(line);
     if (!data) return EventLine::ignored();
     if (text::trim(*data) == "[DONE]") return EventLine::done();
-    json event = json::parse(*data, nullptr, false);
-    // candidates[0].content.parts[0].text; any step missing or of another kind: ignored.
-    const json* node = &event;
-    auto member = [&](const char* name) {
-        if (!node->is_object()) return false;
-        auto found = node->find(name);
-        if (found == node->end()) return false;
-        node = &*found;
-        return true;
-    };
-    auto first = [&] {
-        if (!node->is_array() || node->empty()) return false;
-        node = &node->front();
-        return true;
-    };
-    if (member("candidates") && first() && member("content") && member("parts") && first() &&
-        member("text") && node->is_string())
-        return EventLine::with_text(node->get<std::string>());
-    return EventLine::ignored();
+    std::optional<std::string> text = json_text_at(*data, TEXT_PATH);
+    return text ? EventLine::with_text(std::move(*text)) : EventLine::ignored();
 }
 
 void stream_gemini_api(std::string_view prompt, std::string_view api_key, std::string_view api_endpoint,

@@ -2,19 +2,23 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/platform/json_path.h"
 #include "app/platform/json_text.h"
 #include "app/platform/text.h"
 #include "app/services/ai/service_addresses.h"
 
 namespace orindel {
 
-using nlohmann::json;
 using nlohmann::ordered_json;
 
 namespace {
 
 constexpr std::string_view SYSTEM_MESSAGE =
     "あなたは優秀なエンジニアです。挨拶や前置き、結びの言葉を排除し、直接Markdownのみを出力してください。";
+
+// Where an event carries its text: choices[0].delta.content.
+constexpr JsonStep CONTENT_PATH[] = {JsonStep::member("choices"), JsonStep::first_element(),
+                                     JsonStep::member("delta"), JsonStep::member("content")};
 
 }  // namespace
 
@@ -39,20 +43,11 @@ EventLine read_openai_line(std::string_view line) {
     if (!raw) return EventLine::ignored();
     std::string_view data = text::trim(*raw);
     if (data == "[DONE]") return EventLine::done();
-    json event = json::parse(data, nullptr, false);
-    if (!event.is_object()) return EventLine::ignored();
     // An absent `choices` or `delta` counts as empty, so such events carry no
-    // text; present ones of another kind make the line one to skip.
-    auto choices = event.find("choices");
-    if (choices == event.end()) return EventLine::ignored();
-    if (!choices->is_array() || choices->empty() || !choices->front().is_object()) return EventLine::ignored();
-    const json& choice = choices->front();
-    auto delta = choice.find("delta");
-    if (delta == choice.end() || !delta->is_object()) return EventLine::ignored();
-    auto content = delta->find("content");
-    if (content == delta->end() || !content->is_string() || content->get_ref<const std::string&>().empty())
-        return EventLine::ignored();
-    return EventLine::with_text(content->get<std::string>());
+    // text, and neither do steps of another kind or an empty content.
+    std::optional<std::string> content = json_text_at(data, CONTENT_PATH);
+    if (!content || content->empty()) return EventLine::ignored();
+    return EventLine::with_text(std::move(*content));
 }
 
 void stream_openai_api(std::string_view prompt, std::string_view api_key, std::string_view model_name,

@@ -1,8 +1,10 @@
 #include "app/services/ai/streaming_post.h"
 
 #include <curl/curl.h>
+#include <sys/socket.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <exception>
 #include <mutex>
 
@@ -17,6 +19,7 @@ using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
 constexpr std::string_view SECRET_MASK = "***";
+constexpr long RECEIVE_BUFFER_BYTES = 64 * 1024;
 
 void init_curl_once() {
     static std::once_flag once;
@@ -35,8 +38,9 @@ std::string_view trim_blanks(std::string_view text) {
 // libcurl's own connect limit applies.
 class Transfer {
 public:
-    Transfer(const StreamingPost& request, const TransferSettings& settings, const LineHandler& on_line)
-        : request_(request), limits_(settings.limits), on_line_(on_line) {
+    Transfer(const StreamingPost& request, const TransferSettings& settings, const LineHandler& on_line,
+             const ReaderSide& reader)
+        : request_(request), limits_(settings.limits), on_line_(on_line), reader_(reader) {
         init_curl_once();
         easy_ = curl_easy_init();
         multi_ = curl_multi_init();
@@ -63,6 +67,10 @@ public:
         curl_easy_setopt(easy_, CURLOPT_PREREQDATA, this);
         curl_easy_setopt(easy_, CURLOPT_HEADERFUNCTION, &Transfer::on_header);
         curl_easy_setopt(easy_, CURLOPT_HEADERDATA, this);
+        // Bigger reads than libcurl's 16 KB: fewer calls and fewer lines
+        // split between two reads on a fast stream; a read still returns
+        // whatever has arrived.
+        curl_easy_setopt(easy_, CURLOPT_BUFFERSIZE, RECEIVE_BUFFER_BYTES);
         curl_easy_setopt(easy_, CURLOPT_WRITEFUNCTION, &Transfer::on_body);
         curl_easy_setopt(easy_, CURLOPT_WRITEDATA, this);
     }
@@ -82,10 +90,15 @@ public:
         if (!easy_ || !multi_) return failed("cannot create an HTTP client");
         CURLMcode multi_code = curl_multi_add_handle(multi_, easy_);
         last_activity_ = Clock::now();
+        bool watching_reader = reader_.socket >= 0;
         while (multi_code == CURLM_OK) {
             int running = 0;
             multi_code = curl_multi_perform(multi_, &running);
             if (multi_code != CURLM_OK || running == 0) break;
+            if (!stopped_ && reader_.caught_up && !reader_.caught_up()) {
+                stopped_ = true;
+                break;
+            }
             milliseconds wait{1000};
             if (connected_) {
                 note_upload_progress();
@@ -96,7 +109,17 @@ public:
                 wait = limit - idle;
             }
             int wait_ms = static_cast<int>(std::clamp<long long>(wait.count(), 1, 1000));
-            multi_code = curl_multi_poll(multi_, nullptr, 0, wait_ms, nullptr);
+            curl_waitfd watched{watching_reader ? reader_.socket : -1, CURL_WAIT_POLLIN, 0};
+            multi_code = curl_multi_poll(multi_, &watched, watching_reader ? 1 : 0, wait_ms, nullptr);
+            if (watching_reader && (watched.revents & CURL_WAIT_POLLIN)) {
+                if (peer_hung_up(reader_.socket)) {
+                    stopped_ = true;
+                    break;
+                }
+                // The reader's next request: the hang-up can no longer be
+                // told from it, so the socket is left alone from here on.
+                watching_reader = false;
+            }
         }
         if (handler_failure_) std::rethrow_exception(handler_failure_);
         if (multi_code != CURLM_OK) return failed(curl_multi_strerror(multi_code));
@@ -139,6 +162,7 @@ private:
             const char* content_type = nullptr;
             curl_easy_getinfo(easy_, CURLINFO_CONTENT_TYPE, &content_type);
             if (content_type) charset_ = charset_of(content_type);
+            utf8_ = text::names_utf8(charset_);
         }
         if (status_ != 200) {
             error_body_.append(bytes);
@@ -148,7 +172,12 @@ private:
         return !stopped_;
     }
 
-    bool hand_on(std::string_view line) { return on_line_(text::decode_replacing(line, charset_)); }
+    // A line already in valid UTF-8 (nearly every one) is handed on as it
+    // lies in the buffer, without a decoded copy.
+    bool hand_on(std::string_view line) {
+        if (utf8_ && text::is_valid_utf8(line)) return on_line_(line);
+        return on_line_(text::decode_replacing(line, charset_));
+    }
 
     void note_upload_progress() {
         curl_off_t uploaded = 0;
@@ -194,6 +223,7 @@ private:
     const StreamingPost& request_;
     TransferLimits limits_;
     const LineHandler& on_line_;
+    const ReaderSide& reader_;
 
     CURL* easy_ = nullptr;
     CURLM* multi_ = nullptr;
@@ -207,6 +237,7 @@ private:
     bool status_known_ = false;
     long status_ = 0;
     std::string charset_;
+    bool utf8_ = true;
     std::string error_body_;
     text::LineSplitter splitter_;
     bool stopped_ = false;  // on_line asked to stop
@@ -216,9 +247,20 @@ private:
 }  // namespace
 
 TransferResult post_streaming_lines(const StreamingPost& request, const TransferSettings& settings,
-                                    const LineHandler& on_line) {
-    Transfer transfer(request, settings, on_line);
+                                    const LineHandler& on_line, const ReaderSide& reader) {
+    Transfer transfer(request, settings, on_line, reader);
     return transfer.run();
+}
+
+bool peer_hung_up(int socket) {
+    char byte;
+    for (;;) {
+        ssize_t got = ::recv(socket, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+        if (got > 0) return false;
+        if (got == 0) return true;
+        if (errno == EINTR) continue;
+        return errno != EAGAIN && errno != EWOULDBLOCK;
+    }
 }
 
 std::string mask_secret(std::string text, std::string_view secret) {

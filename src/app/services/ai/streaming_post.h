@@ -17,6 +17,11 @@
 //   body), decoded from the charset of the answer's content type (UTF-8 when
 //   none is named) with invalid bytes replaced. When `on_line` returns false
 //   the transfer stops at once and the connection is closed.
+// - The reader the lines are for (ReaderSide) is told whenever every line
+//   that has arrived has been handed on and the transfer is about to wait for
+//   more; and the socket of its connection, when given, is watched during
+//   those waits: the reader hanging up stops the transfer as `on_line`
+//   returning false does, without waiting for the service's next piece.
 // - Any other status: its whole body is read and returned.
 // - No text this returns holds `secret` (the address may carry an API key):
 //   every occurrence is masked, in the error descriptions of the HTTP client
@@ -65,8 +70,17 @@ struct TransferResult {
 
 using LineHandler = std::function<bool(std::string_view line)>;
 
+struct ReaderSide {
+    std::function<bool()> caught_up;  // false: stop; empty: nothing to tell
+    int socket = -1;                  // -1: nothing to watch
+};
+
 TransferResult post_streaming_lines(const StreamingPost& request, const TransferSettings& settings,
-                                    const LineHandler& on_line);
+                                    const LineHandler& on_line, const ReaderSide& reader = {});
+
+// Whether the peer of `socket` has hung up (end of file or a failure);
+// bytes still waiting to be read mean it has not.
+bool peer_hung_up(int socket);
 
 // `text` with every occurrence of `secret` masked.
 std::string mask_secret(std::string text, std::string_view secret);

@@ -1,0 +1,22 @@
+#pragma once
+// The socket of the connection whose request the current thread is answering.
+// A streamed answer that waits on something else (an AI service) watches it
+// to notice the page hanging up while nothing is being written.
+namespace orindel {
+
+// -1 outside a request.
+int serving_socket();
+
+// Marks `socket` as the one being answered on this thread for the scope.
+class ServingSocketScope {
+public:
+    explicit ServingSocketScope(int socket);
+    ~ServingSocketScope();
+    ServingSocketScope(const ServingSocketScope&) = delete;
+    ServingSocketScope& operator=(const ServingSocketScope&) = delete;
+
+private:
+    int previous_;
+};
+
+}  // namespace orindel
