@@ -12,8 +12,9 @@
 //            the stand-in.
 // For each it prints the median, 99th percentile and maximum latency, and the
 // relay's own share (relayed minus direct). Then STREAM_MB of events are sent
-// as fast as the reader takes them, through the relay and directly, while the
-// resident memory of orindel-server is sampled every 10 ms.
+// as fast as the reader takes them through the relay while the resident
+// memory of orindel-server is sampled every 10 ms, and five more times each
+// through the relay and directly, alternately, for the median throughputs.
 #include <httplib.h>
 
 #include <algorithm>
@@ -211,11 +212,22 @@ int main(int argc, char** argv) {
     sampling = false;
     sampler.join();
     long after = resident_kib(server.pid());
-    Reading big_direct = read_answer(stand_in.port(), "", direct_path, "{}", false);
-    std::printf("stream of %.1f MB of text: relayed %.1f MB in %.2f s (%.0f MB/s); direct %.1f MB in %.2f s (%.0f MB/s)\n",
-                static_cast<double>(stream_events) * text_bytes / 1048576.0, big.bytes / 1048576.0, big.seconds,
-                big.bytes / 1048576.0 / big.seconds, big_direct.bytes / 1048576.0, big_direct.seconds,
-                big_direct.bytes / 1048576.0 / big_direct.seconds);
+    // Throughput: the median of rounds alternating relayed and direct, as one
+    // run of a fraction of a second swings with whatever else the machine does.
+    constexpr int THROUGHPUT_ROUNDS = 5;
+    std::vector<double> relayed_rates, direct_rates;
+    double relayed_mb = 0, direct_mb = 0;
+    for (int round = 0; round < THROUGHPUT_ROUNDS; ++round) {
+        Reading through = read_answer(server.port(), server.token(), "/api/review", review_body, false);
+        Reading straight = read_answer(stand_in.port(), "", direct_path, "{}", false);
+        relayed_mb = through.bytes / 1048576.0;
+        direct_mb = straight.bytes / 1048576.0;
+        relayed_rates.push_back(relayed_mb / through.seconds);
+        direct_rates.push_back(direct_mb / straight.seconds);
+    }
+    std::printf("stream of %.1f MB of text, median of %d rounds: relayed %.1f MB (%.0f MB/s); direct %.1f MB (%.0f MB/s)\n",
+                static_cast<double>(stream_events) * text_bytes / 1048576.0, THROUGHPUT_ROUNDS, relayed_mb,
+                percentile(relayed_rates, 0.5), direct_mb, percentile(direct_rates, 0.5));
     std::printf("orindel-server resident memory: before %ld KiB, peak during %ld KiB (%+ld), after %ld KiB\n", before,
                 peak, peak - before, after);
     return 0;
