@@ -66,7 +66,7 @@ LineMatcher::LineMatcher(std::span<const std::string_view> a, std::span<const st
 
     stretch_ends_.resize(a.size());
     for (std::size_t i = a.size(), end = a.size(); i-- > 0;) {
-        if (a_ids_[i] == NO_ID || popular_[a_ids_[i]]) end = i;
+        if (!in_index(a_ids_[i])) end = i;
         stretch_ends_[i] = static_cast<Position>(end);
     }
     // For each stretch start and each line outside the index (length 0),
@@ -76,7 +76,7 @@ LineMatcher::LineMatcher(std::span<const std::string_view> a, std::span<const st
     std::vector<Position> longer;
     const auto stretch_length = [&](std::size_t i) { return stretch_ends_[i] - i; };
     for (std::size_t i = a.size(); i-- > 0;) {
-        if (i > 0 && in_index(a_ids_[i]) && in_index(a_ids_[i - 1])) continue;  // inside a stretch
+        if (continues_stretch(i)) continue;
         while (!longer.empty() && stretch_length(longer.back()) <= stretch_length(i)) longer.pop_back();
         next_longer_[i] = longer.empty() ? static_cast<Position>(a.size()) : longer.back();
         longer.push_back(static_cast<Position>(i));
@@ -114,7 +114,7 @@ MatchingBlock LineMatcher::longest_block(std::size_t alo, std::size_t ahi, std::
         const std::size_t stretch_end = std::min<std::size_t>(stretch_ends_[i], ahi);
         if (stretch_end <= i + best.size) {
             // Inside a stretch only at the range's start: go to its end.
-            if (i == alo && i > 0 && in_index(a_ids_[i]) && in_index(a_ids_[i - 1])) {
+            if (i == alo && continues_stretch(i)) {
                 i = stretch_end;
                 continue;
             }
@@ -133,7 +133,7 @@ MatchingBlock LineMatcher::longest_block(std::size_t alo, std::size_t ahi, std::
             if (best.size == 0) best = {i, *begin, 1};
             // The line before is in this stretch (and so was searched) unless
             // the stretch starts here.
-            if (i == alo || !in_index(a_ids_[i - 1])) continue;
+            if (i == alo || !continues_stretch(i)) continue;
             const RunEnd* previous = run_ends_[(row - 1) & 1].get();
             RunEnd* current = run_ends_[row & 1].get();
             // Runs of one line are not recorded: a run that ended at (i - 1,

@@ -98,6 +98,9 @@ private:
     // Whether a line of `a` with this id is searched: its text is in `b` and
     // not popular.
     bool in_index(std::uint32_t id) const { return id != NO_ID && !popular_[id]; }
+    // Whether line i of `a` and the line before it are both in the index, so
+    // that i lies inside a stretch rather than starting one.
+    bool continues_stretch(std::size_t i) const { return i > 0 && in_index(a_ids_[i]) && in_index(a_ids_[i - 1]); }
     // The positions in `b` of the id's text within [blo, bhi).
     std::pair<const Position*, const Position*> positions_within(std::uint32_t id, std::size_t blo,
                                                                  std::size_t bhi) const;
