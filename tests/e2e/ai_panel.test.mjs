@@ -11,6 +11,7 @@ import { startServer, launchBrowser, artifactPath } from './support.mjs';
 import { makeProject } from './project_fixture.mjs';
 import { startStandIn, signal } from './ai_stand_in.mjs';
 import { ORIGINAL, REWRITE } from './fix_fixture.mjs';
+import { waitFor as waitForCheck } from './workbench_page.mjs';
 
 let server;
 let browser;
@@ -40,13 +41,8 @@ const answer = (page) => page.locator('#slot-ai .ai-answer');
 const alertBox = (page) => page.locator('#slot-ai [role="alert"]');
 const statusText = (page) => page.locator('#slot-ai .ai-status').textContent();
 
-async function waitFor(check, what, tries = 150) {
-  for (let i = 0; i < tries; i++) {
-    if (await check()) return;
-    await new Promise((resolve) => setTimeout(resolve, 100));
-  }
-  assert.fail(`timed out waiting for ${what}`);
-}
+// Up to 15 s here (150 checks), not the shared 10 s.
+const waitFor = (check, what, tries = 150) => waitForCheck(check, what, tries);
 
 // The workbench with `file` open and the AI tab shown.
 async function openWithFile(file = join(project, 'src', 'app.js')) {

@@ -7,6 +7,7 @@ import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { startServer, launchBrowser, artifactPath } from './support.mjs';
 import { ORIGINAL, REWRITE, FIX } from './fix_fixture.mjs';
+import { waitFor } from './workbench_page.mjs';
 
 // What the merge gives: the comments and the loop kept, format() changed.
 const MERGED = ORIGINAL.replace('  return value.toFixed(2);', '  return `${value.toFixed(2)} 円`;');
@@ -43,14 +44,6 @@ const onFixDiff = (page, expression) => page.evaluate(`(() => {
 // The merged text on the right of the dialog's diff editor.
 const mergedText = (page) => onFixDiff(page, 'diff.getModifiedEditor().getValue()');
 const leftOut = (page) => page.locator('.left-out-entry code').allTextContents();
-
-async function waitFor(check, what) {
-  for (let i = 0; i < 100; i++) {
-    if (await check()) return;
-    await new Promise((resolve) => setTimeout(resolve, 100));
-  }
-  assert.fail(`timed out waiting for ${what}`);
-}
 
 async function openWith(file) {
   const page = await browser.newPage();

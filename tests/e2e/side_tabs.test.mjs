@@ -3,6 +3,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { startServer, launchBrowser, artifactPath } from './support.mjs';
+import { openWorkbench as openSignedIn } from './workbench_page.mjs';
 
 let server;
 let browser;
@@ -17,12 +18,7 @@ after(async () => {
   await server?.stop();
 });
 
-async function openWorkbench() {
-  const page = await browser.newPage();
-  await page.goto(server.address, { timeout: 90000 });
-  await page.waitForSelector('body[data-ready="true"]', { timeout: 20000 });
-  return page;
-}
+const openWorkbench = () => openSignedIn(browser, server.address);
 
 const tabNames = (page) => page.locator('#side-panel [role="tab"]').allTextContents();
 const selectedTab = (page) => page.locator('#side-panel [role="tab"][aria-selected="true"]').textContent();

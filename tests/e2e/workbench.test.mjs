@@ -7,6 +7,7 @@ import { existsSync, mkdirSync, readFileSync, rmSync, writeFileSync } from 'node
 import { basename, dirname, join } from 'node:path';
 import { startServer, launchBrowser, artifactPath } from './support.mjs';
 import { makeProject, git, MARKUP_NAME } from './project_fixture.mjs';
+import { escape, openWorkbench as openSignedIn, treeItem, waitFor } from './workbench_page.mjs';
 
 let server;
 let browser;
@@ -26,8 +27,6 @@ after(async () => {
   await server?.stop();
 });
 
-const escape = (text) => text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
-const treeItem = (page, name) => page.getByRole('treeitem', { name: new RegExp(`^${escape(name)}`) });
 const tab = (page, name) => page.getByRole('tab', { name: new RegExp(`^${escape(name)}`) });
 const editorText = (page) => page.evaluate(() => window.monaco.editor.getEditors()[0].getValue());
 const dialog = (page) => page.getByRole('dialog');
@@ -38,21 +37,7 @@ function watch(page) {
   });
 }
 
-async function openWorkbench(address = server.address) {
-  const page = await browser.newPage();
-  watch(page);
-  await page.goto(address);
-  await page.waitForSelector('body[data-ready="true"]', { timeout: 20000 });
-  return page;
-}
-
-async function waitFor(check, what) {
-  for (let i = 0; i < 100; i++) {
-    if (await check()) return;
-    await new Promise((resolve) => setTimeout(resolve, 100));
-  }
-  assert.fail(`timed out waiting for ${what}`);
-}
+const openWorkbench = (address = server.address) => openSignedIn(browser, address, { beforeLoad: watch });
 
 // Through the "open folder" question, as a user types a path.
 async function openFolder(page, folder) {

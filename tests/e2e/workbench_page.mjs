@@ -2,19 +2,23 @@
 // tree entries, wait for a condition, change settings through the service.
 import assert from 'node:assert/strict';
 
-const escape = (text) => text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
+export const escape = (text) => text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
 
 export const treeItem = (page, name) => page.getByRole('treeitem', { name: new RegExp(`^${escape(name)}`) });
 
-export async function openWorkbench(browser, address) {
+// `beforeLoad(page)` runs before the page loads (to listen to its console).
+// The first load of the editor's scripts can be slow on a busy machine.
+export async function openWorkbench(browser, address, { beforeLoad } = {}) {
   const page = await browser.newPage();
-  await page.goto(address);
+  beforeLoad?.(page);
+  await page.goto(address, { timeout: 90000 });
   await page.waitForSelector('body[data-ready="true"]', { timeout: 20000 });
   return page;
 }
 
-export async function waitFor(check, what) {
-  for (let i = 0; i < 100; i++) {
+// Checks every 100 ms, `tries` times.
+export async function waitFor(check, what, tries = 100) {
+  for (let i = 0; i < tries; i++) {
     if (await check()) return;
     await new Promise((resolve) => setTimeout(resolve, 100));
   }
