@@ -3,9 +3,14 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
   splitLines, normalizeLine, isOmissionNote, matchLines, leftOutLines, putBackEdit,
-  cutOffCheck, withFinalLineBreak, minimalEdit,
+  cutOffCheck, withFinalLineBreak, minimalEdit, commentOrEmptyTest, removedCodeLines, removalSummary,
 } from '../../app/static/js/fix_lines.js';
+import { definitionKey, definitionEnd } from '../../app/static/js/fix_definitions.js';
+import {
+  placeRewrite, wantsPlacement, stretchText, spliceStretch, mergedStretchLines,
+} from '../../app/static/js/fix_placement.js';
 import { ORIGINAL, REWRITE, FIX } from './fix_fixture.mjs';
+import { pythonModule, PARSE_HEADER, PARSE_HEADER_BLOCK, DESCRIBE_BLOCK, NEW_CODE_BLOCK } from './fix_python_fixture.mjs';
 
 test('lines split at every break the merge knows, and compare without white-space differences', () => {
   assert.deepEqual(splitLines(''), []);
@@ -158,4 +163,129 @@ test('the edit that turns one text into another touches only what differs', () =
     assert.deepEqual(made, edit, JSON.stringify([before, after]));
     assert.equal(before.slice(0, made.start) + made.text + before.slice(made.end), after);
   }
+});
+
+test('comment and blank lines are told by the file extension, as the merge tells them', () => {
+  const cases = [
+    ['a.py', '  # note', true], ['a.py', '"""doc"""', true], ['a.py', '// not here', false],
+    ['a.js', '// note', true], ['a.js', ' * more', true], ['a.js', '#include <x>', true],
+    ['a.css', '# id', false], ['run.BAT', 'REM x', true], ['run.bat', 'Remote x', true], ['run.bat', 'rename a b', false],
+    ['.env', '# x', true], ['notes.', '// x', true], ['a.sh', '// x', false], ['a.py', ' \t', true],
+  ];
+  for (const [path, line, expected] of cases) assert.equal(commentOrEmptyTest(path)(line), expected, `${path}: ${line}`);
+});
+
+test('definition heads are known by kind and name, and reach to the end of their body', () => {
+  const heads = [
+    ['    def parse_header(self, raw):', 'def parse_header'],
+    ['async def fetch(url):', 'def fetch'],
+    ['class Store(Base):', 'class Store'],
+    ['export default class View {', 'class View'],
+    ['export async function load(path) {', 'function load'],
+    ['  public function save($x) {', 'function save'],
+    ['const total = (items) => {', 'function total'],
+    ['  render(props) {', 'function render'],
+    ['int main(int argc, char **argv) {', 'function main'],
+    ['  if (ready) {', null],
+    ['  } else if (x) {', null],
+    ['  total(items);', null],
+    ['for (const x of xs) {', null],
+  ];
+  for (const [line, key] of heads) assert.equal(definitionKey(line), key, line);
+
+  const python = ['class A:', '    def f(', '        self,', '    ):', '        return 1', '', '    def g(self): pass', '', 'x = 1'];
+  assert.equal(definitionEnd(python, 1), 5, 'a long parameter list, then the body');
+  assert.equal(definitionEnd(python, 6), 7, 'a body on the head line');
+  assert.equal(definitionEnd(python, 0), 7, 'the class, without the blank line after it');
+  const braces = ['function f() {', '  if (x) {', '  }', '}', 'f();'];
+  assert.equal(definitionEnd(braces, 0), 4, 'the closing brace belongs to it');
+});
+
+test('a short rewrite is placed on the stretch it rewrites, or not at all', () => {
+  const file = pythonModule();
+  const python = commentOrEmptyTest('store.py');
+  const lines = file.split('\n');
+  const head = lines.indexOf(PARSE_HEADER[0]);
+  const cases = [
+    // what, rewrite, expected placement
+    ['a method with omission notes and a changed head', PARSE_HEADER_BLOCK, { placed: true, start: head, end: head + PARSE_HEADER.length }],
+    ['the same method with its last line changed', PARSE_HEADER.slice(0, -1).concat('        return dict(result)').join('\n'), { placed: true, start: head, end: head + PARSE_HEADER.length }],
+    ['lines from the middle, one changed', PARSE_HEADER.slice(9, 15).join('\n').replace('raise', 'return'), { placed: true, start: head + 9, end: head + 15 }],
+    ['a method two classes hold word for word', DESCRIBE_BLOCK, { placed: false, reason: 'ambiguous', places: [lines.indexOf('    def describe(self):') + 1, lines.lastIndexOf('    def describe(self):') + 1] }],
+    ['lines every class holds', '        if key is None:\n            return default\n        value = self._items.get(key)', { placed: false, reason: 'ambiguous' }],
+    ['new code', NEW_CODE_BLOCK, { placed: false, reason: 'few' }],
+  ];
+  for (const [what, rewrite, expected] of cases) {
+    assert.equal(wantsPlacement(file, rewrite), true, what);
+    const placement = placeRewrite(file, rewrite, python);
+    for (const [key, value] of Object.entries(expected)) assert.deepEqual(placement[key], value, `${what}: ${key}`);
+  }
+  // A rewrite of about the file's length is a rewrite of the whole file.
+  assert.equal(wantsPlacement(ORIGINAL, ORIGINAL.replace('sum', 'total')), false);
+  assert.equal(wantsPlacement('', 'x'), false);
+});
+
+test('a placed merge replaces its stretch only, every other character kept', () => {
+  const original = 'head\r\n\nkeep\u2028same\nold 1\nold 2\ntail\n';
+  const cases = [
+    // stretch, merged stretch, result
+    [{ start: 3, end: 5 }, 'new', 'head\r\n\nkeep\u2028same\nnew\ntail\n'],
+    [{ start: 3, end: 5 }, '', 'head\r\n\nkeep\u2028same\ntail\n'],
+    [{ start: 5, end: 6 }, 'end 1\nend 2', 'head\r\n\nkeep\u2028same\nold 1\nold 2\nend 1\nend 2\n'],
+    [{ start: 0, end: 1 }, 'top', 'top\n\nkeep\u2028same\nold 1\nold 2\ntail\n'],
+  ];
+  for (const [stretch, merged, result] of cases) assert.equal(spliceStretch(original, stretch, merged), result, JSON.stringify([stretch, merged]));
+  assert.equal(stretchText(original, { start: 3, end: 5 }), 'old 1\nold 2');
+  assert.equal(spliceStretch('a\nb', { start: 1, end: 2 }, 'c'), 'a\nc');
+
+  // The merged stretch is found again after edits inside and outside it.
+  const stretch = { start: 3, end: 5 };
+  const merged = spliceStretch(original, stretch, 'new 1\nnew 2\nnew 3');
+  assert.deepEqual(mergedStretchLines(merged, original, stretch), { start: 3, end: 6 });
+  assert.deepEqual(mergedStretchLines(merged.replace('new 2\n', ''), original, stretch), { start: 3, end: 5 });
+  assert.deepEqual(mergedStretchLines(merged.replace('head', 'HEAD'), original, stretch), { start: 0, end: 6 });
+});
+
+test('the original code lines a merge removes are listed with their place, comments and blanks left out', () => {
+  const original = ['// total', 'function total(xs) {', '  let sum = 0;', '', '  for (const x of xs) sum += x;', '  return sum;', '}'].join('\n');
+  const merged = ['function total(xs) {', '  return xs.reduce((a, b) => a + b, 0);', '}'].join('\n');
+  const removed = removedCodeLines(original, merged, commentOrEmptyTest('a.js'));
+  assert.deepEqual(removed, [
+    { line: 3, text: '  let sum = 0;', replaced: true, at: 1 },
+    { line: 5, text: '  for (const x of xs) sum += x;', replaced: true, at: 1 },
+    { line: 6, text: '  return sum;', replaced: true, at: 1 },
+  ]);
+  // Deleted with nothing in its place, and at the very end.
+  assert.deepEqual(removedCodeLines('a\nb\nc', 'a', commentOrEmptyTest('')).map((entry) => [entry.line, entry.replaced, entry.at]), [[2, false, 1], [3, false, 1]]);
+  // Putting every removed line back leaves nothing removed.
+  let text = merged;
+  for (let entries; (entries = removedCodeLines(original, text, commentOrEmptyTest('a.js'))).length;) {
+    const { offset, text: inserted } = putBackEdit(text, entries[0].at, entries[0].text);
+    text = text.slice(0, offset) + inserted + text.slice(offset);
+  }
+  assert.deepEqual(removedCodeLines(original, text, commentOrEmptyTest('a.js')), []);
+});
+
+test('applying asks once more when a tenth of the code lines or a whole definition goes', () => {
+  const file = pythonModule();
+  const python = commentOrEmptyTest('store.py');
+  const summaryOf = (merged) => removalSummary(file, merged, removedCodeLines(file, merged, python), python);
+  const lines = file.split('\n');
+  const without = (from, count) => [...lines.slice(0, from), ...lines.slice(from + count)].join('\n');
+  const head = lines.indexOf(PARSE_HEADER[0]);
+  const cases = [
+    // what, merged text, asks, definitions
+    ['nothing removed', file, false, []],
+    ['two lines changed', file.replace('DEFAULT_TIMEOUT = 30', 'DEFAULT_TIMEOUT = 60').replace('import os', 'import os.path'), false, []],
+    ['a whole method', without(head, PARSE_HEADER.length), true, ['parse_header']],
+    ['a method rewritten under its own name', without(head + 1, PARSE_HEADER.length - 1).replace(PARSE_HEADER[0], `${PARSE_HEADER[0]}\n        return {}`), false, []],
+    ['the lower part of the file', lines.slice(0, 500).join('\n'), true, ['fetch_5_6', 'parse_header', 'Store6', 'Store7', 'Store8', 'Store9', 'Store10', 'main']],
+  ];
+  for (const [what, merged, asks, definitions] of cases) {
+    const summary = summaryOf(merged);
+    assert.equal(summary.asks, asks, what);
+    assert.deepEqual(summary.definitions, definitions, what);
+  }
+  const share = summaryOf(lines.slice(0, 500).join('\n'));
+  assert.ok(share.removed > share.codeLines / 10 && share.codeLines < lines.length);
 });

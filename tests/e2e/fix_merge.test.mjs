@@ -118,11 +118,19 @@ test('a cut-off rewrite is flagged before applying and can be applied anyway; a 
   const warning = page.locator('.fix-warning');
   await warning.waitFor();
   assert.equal(await warning.getAttribute('role'), 'alert');
-  assert.match(await warning.textContent(), /元の13行に対して5行しかなく.*途中で切れている可能性があります/);
+  // Much shorter than the file, it is placed on total() and its comment,
+  // the first 8 lines; format() below stays as it is.
+  assert.match(await warning.textContent(), /当てはめた範囲の8行に対して5行しかなく.*途中で切れている可能性があります/);
   await page.waitForTimeout(400);
   await page.screenshot({ path: artifactPath('fix-warning.png') });
   const merged = await mergedText(page);
+  assert.equal(merged, `${cutOff}\n${ORIGINAL.split('\n').slice(8).join('\n')}`);
+  // It removes 4 of the file's 10 code lines, so applying asks once more.
   await dialog(page).getByRole('button', { name: '適用' }).click();
+  const question = page.getByRole('dialog', { name: '適用の確認' });
+  await question.waitFor();
+  assert.match(await question.textContent(), /ファイルのコード10行のうち4行が消えます/);
+  await question.getByRole('button', { name: 'OK' }).click();
   await waitFor(async () => (await dialog(page).count()) === 0, 'the dialog to close');
   assert.equal(await editorText(page), merged);
   await page.keyboard.press('Control+z');

@@ -1,14 +1,16 @@
 // Line work behind the AI fix dialog, kept free of the page so it can be
 // tested on its own: which of the AI's lines the merged text left out and
-// where each belongs, how to put one back, whether a rewrite looks cut off,
-// the final line break the merge drops, and the smallest edit that turns one
-// text into another.
+// where each belongs, which of the original's code lines it removes and
+// whether that is enough to ask before applying, how to put a line back,
+// whether a rewrite looks cut off, the final line break the merge drops,
+// and the smallest edit that turns one text into another.
 //
 // Lines are split at the same breaks as the service's merge (LF, CR LF, CR,
 // VT, FF, FS, GS, RS, NEL, LS, PS) and compared in the merge's normalised
 // form (trimmed, inner white space runs as one space), so a line the merge
 // took from the original in place of the AI's re-indented copy still counts
 // as kept.
+import { definitionKey, definitionEnd } from './fix_definitions.js';
 
 const BREAK = /\r\n|[\n\v\f\r\x1c\x1d\x1e\x85\u2028\u2029]/g;
 const ENDS_WITH_BREAK = /(?:\r\n|[\n\v\f\r\x1c\x1d\x1e\x85\u2028\u2029])$/;
@@ -156,6 +158,91 @@ export function leftOutLines(aiText, mergedText) {
     if (note) afterNote = true;
   });
   return result;
+}
+
+// The comment prefixes the service's merge uses for a file, by extension;
+// the merge keeps such lines and blank ones in "safe" and "auto".
+const COMMENT_PREFIXES = new Map([
+  ['.py', ['#', "'''", '"""']],
+  ['.php', ['//', '/*', '*', '#', '<!--']],
+  ['.jsp', ['<%--', '<!--', '//', '/*', '*']],
+  ...['.html', '.htm', '.vue', '.xml', '.erb'].map((ext) => [ext, ['<!--', '//', '/*', '*']]),
+  ['.bat', ['rem', '::']],
+  ['.cmd', ['rem', '::']],
+  ...['.sh', '.yaml', '.yml'].map((ext) => [ext, ['#']]),
+  ['.css', ['/*', '*']],
+]);
+const OTHER_COMMENT_PREFIXES = ['//', '/*', '*', '#'];
+
+// The extension as the merge takes it: from the last dot of the last path
+// component, when something other than dots stands before that dot.
+export function extensionOf(filepath) {
+  const name = String(filepath || '').split(/[/\\]/).pop();
+  const dot = name.lastIndexOf('.');
+  if (dot <= 0 || !/[^.]/.test(name.slice(0, dot))) return '';
+  return name.slice(dot).toLowerCase();
+}
+
+// A test for the lines the merge counts as comments or blank in this file.
+export function commentOrEmptyTest(filepath) {
+  const prefixes = COMMENT_PREFIXES.get(extensionOf(filepath)) || OTHER_COMMENT_PREFIXES;
+  return (line) => {
+    const trimmed = line.replace(EDGE_SPACE, '');
+    if (!trimmed) return true;
+    const lower = trimmed.toLowerCase();
+    return prefixes.some((prefix) => (prefix === 'rem' ? lower : trimmed).startsWith(prefix));
+  };
+}
+
+// The original's code lines (not comments, not blank) that the merged text
+// no longer holds, in the original's order. Each carries `line` (1-based in
+// the original), `text`, `replaced` (the merged text has other lines in its
+// place rather than nothing) and `at`: the 0-based line of the merged text
+// before which it stood, just after the last line both texts share before it.
+export function removedCodeLines(originalText, mergedText, isCommentOrEmpty) {
+  const original = splitLines(originalText);
+  const merged = splitLines(mergedText);
+  const removed = [];
+  let i = 0;
+  let j = 0;
+  for (const [mi, mj] of [...matchLines(original, merged), [original.length, merged.length]]) {
+    for (let k = i; k < mi; k++) {
+      if (!isCommentOrEmpty(original[k])) removed.push({ line: k + 1, text: original[k], replaced: mj > j, at: j });
+    }
+    i = mi + 1;
+    j = mj + 1;
+  }
+  return removed;
+}
+
+// A merge that removes more than this share of the file's code lines, and
+// at least REMOVAL_LEAST of them, or a whole definition, is applied only
+// after one more question.
+export const REMOVAL_SHARE = 0.1;
+export const REMOVAL_LEAST = 3;
+
+// What applying a merge takes away from the file: the number of removed
+// code lines against the file's code lines, the names of the definitions
+// that go whole (head and body removed, and no definition of that name left
+// in the merged text), and whether that is enough to ask once more.
+export function removalSummary(originalText, mergedText, removed, isCommentOrEmpty) {
+  const lines = splitLines(originalText);
+  const codeLines = lines.filter((line) => !isCommentOrEmpty(line)).length;
+  const gone = new Set(removed.map((entry) => entry.line - 1));
+  const stillDefined = new Set(splitLines(mergedText).map(definitionKey).filter(Boolean));
+  const definitions = [];
+  for (let head = 0; head < lines.length; head++) {
+    const key = gone.has(head) ? definitionKey(lines[head]) : null;
+    if (!key || stillDefined.has(key)) continue;
+    const end = definitionEnd(lines, head);
+    let whole = true;
+    for (let k = head + 1; k < end && whole; k++) whole = gone.has(k) || isCommentOrEmpty(lines[k]);
+    if (!whole) continue;
+    definitions.push(key.slice(key.indexOf(' ') + 1));
+    head = end - 1;   // the definitions inside it go with it
+  }
+  const share = removed.length >= REMOVAL_LEAST && removed.length > codeLines * REMOVAL_SHARE;
+  return { removed: removed.length, codeLines, definitions, asks: share || definitions.length > 0 };
 }
 
 // Where the lines of `text` start, with the text's length after the last.
