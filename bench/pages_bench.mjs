@@ -49,7 +49,6 @@ async function main() {
   });
   const browser = await launchBrowser();
   try {
-    const base = new URL('/', server.address);
     const interactive = [];
     const rendered = [];
     const opened = [];
@@ -57,12 +56,12 @@ async function main() {
       // First run warms the caches; it is not counted.
       const keep = run > 0;
       const ready = await measure(browser, server.address, () => performance.getEntriesByName('workbench-ready')[0].startTime);
-      const render = await measure(browser, `${base.origin}/?open=${encodeURIComponent(join(large, 'file-00000.txt'))}`, () => {
+      const render = await measure(browser, server.pageAddress('/', { open: join(large, 'file-00000.txt') }), () => {
         const answer = performance.getEntriesByType('resource').filter((entry) => entry.name.includes('/api/explore'))[0];
         return performance.getEntriesByName('tree-rendered')[0].startTime - answer.responseEnd;
       });
       const page = await browser.newPage();
-      await page.goto(`${base.origin}/?open=${encodeURIComponent(join(large, 'file-00000.txt'))}`);
+      await page.goto(server.pageAddress('/', { open: join(large, 'file-00000.txt') }));
       await page.waitForSelector('body[data-ready="true"]', { timeout: 30000 });
       await page.evaluate((path) => window.dispatchEvent(new MessageEvent('message', {
         origin: location.origin, data: { type: 'open-file', path } })), big);

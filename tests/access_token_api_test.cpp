@@ -1,6 +1,7 @@
 // The access token against the real orindel-server: no request without it
-// reaches a handler, the start address signs a browser in with a cookie, and
-// the token never reaches the log.
+// reaches an endpoint, no cookie ever carries it, the pages themselves are
+// handed out to the start address without a redirect, and the token never
+// reaches the log.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -49,15 +50,15 @@ TEST_F(AccessTokenApi, EveryKindOfPathIsRefusedWithoutTheToken) {
     } ways[] = {
         {"no token", {}},
         {"wrong token in the header", {{"Authorization", "Bearer " + wrong_token()}}},
-        {"wrong token in the cookie", {{"Cookie", cookie_name(ws.server().port()) + "=" + wrong_token()}}},
-        {"cookie of another port", {{"Cookie", cookie_name(ws.server().port() + 1) + "=" + ws.server().token()}}},
+        // Browsers send a cookie of 127.0.0.1 to every port: none may let a request in.
+        {"the right token in a cookie", {{"Cookie", cookie_name(ws.server().port()) + "=" + ws.server().token()}}},
         {"token without its scheme", {{"Authorization", ws.server().token()}}},
     };
     for (const Case& way : ways) {
         SCOPED_TRACE(way.name);
         auto client = bare();
-        for (const char* path : {"/", "/static/js/start.js", "/static/no-such-file", "/favicon.ico",
-                                 "/api/init_state", "/api/no-such-route"}) {
+        for (const char* path : {"/api/init_state", "/api/no-such-route", "/api/load?filepath=a.txt",
+                                 "/api/image?filepath=a.txt", "/api/load?filepath=a.txt&token=x"}) {
             auto res = client.Get(path, way.headers);
             ASSERT_TRUE(res) << path;
             EXPECT_EQ(res->status, 403) << path;
@@ -72,39 +73,45 @@ TEST_F(AccessTokenApi, EveryKindOfPathIsRefusedWithoutTheToken) {
         << ws.server().error_log();
 }
 
-TEST_F(AccessTokenApi, TheTokenInTheHeaderOrTheCookieLetsRequestsIn) {
+TEST_F(AccessTokenApi, TheTokenInTheHeaderLetsRequestsInAndPicturesTakeItInTheQuery) {
+    test::write_file(dir / "logo.png", "PNGDATA");
     auto client = bare();
     auto by_header = client.Get("/api/init_state", {{"Authorization", "Bearer " + ws.server().token()}});
     ASSERT_TRUE(by_header);
     EXPECT_EQ(by_header->status, 200);
-    auto by_cookie = client.Get("/api/init_state",
-                                {{"Cookie", "other=1; " + cookie_name(ws.server().port()) + "=" + ws.server().token()}});
-    ASSERT_TRUE(by_cookie);
-    EXPECT_EQ(by_cookie->status, 200);
+    // An <img> cannot send a header.
+    auto picture = client.Get("/api/image?filepath=" + (dir / "logo.png").string() + "&token=" + ws.server().token());
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->status, 200);
+    EXPECT_EQ(picture->body, "PNGDATA");
     EXPECT_FALSE(ws.server().error_log_exists());
 }
 
-TEST_F(AccessTokenApi, TheStartAddressSetsTheCookieAndDropsTheToken) {
+TEST_F(AccessTokenApi, ThePagesAreHandedOutAsTheyAreAndNoCookieIsSet) {
     struct Case {
-        std::string target, location;
+        std::string target;
+        int status;
     } cases[] = {
-        {"/?token=" + ws.server().token(), "/"},
-        // httplib's client shows the Location decoded.
-        {"/static/grep.html?keyword=a%20b&token=" + ws.server().token() + "&x=1", "/static/grep.html?keyword=a b&x=1"},
+        {"/?token=" + ws.server().token(), 200},
+        {"/?token=" + ws.server().token() + "&open=/tmp/a%3Db.txt", 200},
+        {"/", 200},  // a reload, once the page has taken the token out
+        {"/static/grep.html?dir=x&token=" + ws.server().token(), 200},
+        {"/static/js/main.js", 200},
+        {"/favicon.ico", 200},
+        {"/?token=" + wrong_token(), 403},
+        {"/static/grep.html?token=" + wrong_token(), 403},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.target);
         auto res = bare().Get(c.target);
         ASSERT_TRUE(res);
-        EXPECT_EQ(res->status, 303);
-        EXPECT_EQ(res->get_header_value("Location"), c.location);
-        EXPECT_EQ(res->get_header_value("Set-Cookie"),
-                  cookie_name(ws.server().port()) + "=" + ws.server().token() + "; HttpOnly; SameSite=Strict; Path=/");
+        EXPECT_EQ(res->status, c.status);
+        EXPECT_FALSE(res->has_header("Set-Cookie"));
+        EXPECT_FALSE(res->has_header("Location"));
+        if (c.status == 200 && c.target != "/favicon.ico") {
+            EXPECT_EQ(res->get_header_value("Referrer-Policy"), "same-origin");
+        }
     }
-    auto wrong = bare().Get("/?token=" + wrong_token());
-    ASSERT_TRUE(wrong);
-    EXPECT_EQ(wrong->status, 403);
-    EXPECT_FALSE(wrong->has_header("Set-Cookie"));
 }
 
 TEST_F(AccessTokenApi, NoLogLineHoldsTheTokenOrAWrongOne) {
@@ -114,11 +121,33 @@ TEST_F(AccessTokenApi, NoLogLineHoldsTheTokenOrAWrongOne) {
     client.Get("/api/init_state?token=" + ws.server().token());
     client.Get("/api/init_state", {{"Authorization", "Bearer " + wrong}});
     client.Get("/api/no-such-route", {{"Cookie", cookie_name(ws.server().port()) + "=" + wrong}});
+    client.Get("/api/image?filepath=x&token=" + wrong);
     client.Get("/static/none?token=" + ws.server().token());
     std::string log = ws.server().error_log();
     EXPECT_NE(log.find("API Error [403]"), std::string::npos) << log;
     EXPECT_EQ(log.find(ws.server().token()), std::string::npos) << log;
     EXPECT_EQ(log.find(wrong), std::string::npos) << log;
+}
+
+// A client that sends refused requests as fast as it can neither fills the
+// log nor keeps later errors out of it.
+TEST_F(AccessTokenApi, RefusedRequestsReachTheLogAtABoundedRate) {
+    auto client = bare();
+    for (int i = 0; i < 300; ++i) {
+        auto res = client.Get("/api/init_state");
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->status, 403);
+    }
+    auto later = client.Get("/api/no-such-route", {{"Authorization", "Bearer " + ws.server().token()}});
+    ASSERT_TRUE(later);
+    EXPECT_EQ(later->status, 404);
+    const std::string log = ws.server().error_log();
+    size_t refusals = 0;
+    for (size_t at = log.find("API Error [403]"); at != std::string::npos; at = log.find("API Error [403]", at + 1))
+        ++refusals;
+    EXPECT_GE(refusals, 1u);
+    EXPECT_LE(refusals, 40u) << log;
+    EXPECT_NE(log.find("API Error [404] on GET /api/no-such-route - Detail: Not Found"), std::string::npos) << log;
 }
 
 TEST_F(AccessTokenApi, EachStartMakesANewToken) {

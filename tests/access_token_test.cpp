@@ -31,47 +31,44 @@ TEST(AccessToken, SameSecret) {
 }
 
 TEST(AccessToken, WhichRequestsPass) {
-    using Kind = TokenDecision::Kind;
     using Texts = std::vector<std::string>;
     using Query = std::vector<std::pair<std::string, std::string>>;
-    const std::string cookie = "orindel_token_4000=" + TOKEN;
     const std::string bearer = "Bearer " + TOKEN;
     struct Case {
         std::string name, method, path;
         Query query;
-        Texts authorization, cookie;
-        Kind kind;
-        std::string location;
+        Texts authorization;
+        bool passes;
     } cases[] = {
-        {"nothing", "GET", "/api/init_state", {}, {}, {}, Kind::Refuse, ""},
-        {"header", "GET", "/api/init_state", {}, {bearer}, {}, Kind::Pass, ""},
-        {"header, scheme in other case", "POST", "/api/save", {}, {"bearer " + TOKEN}, {}, Kind::Pass, ""},
-        {"header, wrong token", "GET", "/api/init_state", {}, {"Bearer " + SAME_LENGTH_WRONG}, {}, Kind::Refuse, ""},
-        {"header, other scheme", "GET", "/api/init_state", {}, {"Basic " + TOKEN}, {}, Kind::Refuse, ""},
-        {"cookie", "GET", "/", {}, {}, {cookie}, Kind::Pass, ""},
-        {"cookie among others", "GET", "/static/grep.html", {}, {}, {"a=1; " + cookie + "; b=2"}, Kind::Pass, ""},
-        {"cookie of another port", "GET", "/", {}, {}, {"orindel_token_4001=" + TOKEN}, Kind::Refuse, ""},
-        {"cookie, wrong token", "GET", "/", {}, {}, {"orindel_token_4000=" + SAME_LENGTH_WRONG}, Kind::Refuse, ""},
-        {"query on the start page", "GET", "/", {{"token", TOKEN}}, {}, {}, Kind::Redirect, "/"},
-        {"query, other parameters kept", "GET", "/static/grep.html", {{"a", "1"}, {"token", TOKEN}, {"b", "x y&z"}},
-         {}, {}, Kind::Redirect, "/static/grep.html?a=1&b=x%20y%26z"},
-        {"query, wrong token", "GET", "/", {{"token", SAME_LENGTH_WRONG}}, {}, {cookie}, Kind::Refuse, ""},
-        {"query, twice with one wrong", "GET", "/", {{"token", TOKEN}, {"token", "x"}}, {}, {}, Kind::Refuse, ""},
-        {"query on an endpoint", "GET", "/api/init_state", {{"token", TOKEN}}, {}, {}, Kind::Refuse, ""},
-        {"query in a POST", "POST", "/", {{"token", TOKEN}}, {}, {}, Kind::Refuse, ""},
+        {"nothing", "GET", "/api/init_state", {}, {}, false},
+        {"header", "GET", "/api/init_state", {}, {bearer}, true},
+        {"header, scheme in other case", "POST", "/api/save", {}, {"bearer " + TOKEN}, true},
+        {"header among others", "GET", "/api/init_state", {}, {"Basic x", bearer}, true},
+        {"header, wrong token", "GET", "/api/init_state", {}, {"Bearer " + SAME_LENGTH_WRONG}, false},
+        {"header, other scheme", "GET", "/api/init_state", {}, {"Basic " + TOKEN}, false},
+        {"header, token alone", "GET", "/api/init_state", {}, {TOKEN}, false},
+        // The program's own pages hold nothing of the user's.
+        {"start page", "GET", "/", {}, {}, true},
+        {"a page resource", "GET", "/static/js/main.js", {}, {}, true},
+        {"the icon", "HEAD", "/favicon.ico", {}, {}, true},
+        {"start address", "GET", "/", {{"token", TOKEN}, {"open", "/a=b"}}, {}, true},
+        {"start address, wrong token", "GET", "/", {{"token", SAME_LENGTH_WRONG}}, {}, false},
+        {"page, twice with one wrong", "GET", "/static/grep.html", {{"token", TOKEN}, {"token", "x"}}, {}, false},
+        {"a page path written to", "POST", "/", {}, {}, false},
+        {"a page path under another name", "GET", "/staticx/a.js", {}, {}, false},
+        // An <img> cannot send the header.
+        {"picture by query", "GET", "/api/image", {{"filepath", "a.png"}, {"token", TOKEN}}, {}, true},
+        {"picture, wrong query", "GET", "/api/image", {{"token", SAME_LENGTH_WRONG}}, {bearer}, false},
+        {"picture without token", "GET", "/api/image", {{"filepath", "a.png"}}, {}, false},
+        {"query on another endpoint", "GET", "/api/load", {{"token", TOKEN}}, {}, false},
+        {"query in a POST", "POST", "/api/image", {{"token", TOKEN}}, {}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TokenInput input{c.method, c.path, {}, {}, {}, 4000};
+        TokenInput input{c.method, c.path, {}, {}};
         for (const auto& [name, value] : c.query) input.query.emplace_back(name, value);
         for (const std::string& header : c.authorization) input.authorization.emplace_back(header);
-        for (const std::string& header : c.cookie) input.cookie.emplace_back(header);
-        TokenDecision decision = check_token(input, TOKEN);
-        EXPECT_EQ(decision.kind, c.kind);
-        EXPECT_EQ(decision.location, c.location);
-        if (c.kind == Kind::Redirect) {
-            EXPECT_EQ(decision.set_cookie, "orindel_token_4000=" + TOKEN + "; HttpOnly; SameSite=Strict; Path=/");
-        }
+        EXPECT_EQ(token_lets_in(input, TOKEN), c.passes);
     }
 }
 

@@ -36,7 +36,7 @@ std::unique_ptr<Program> build_program_or_exit(int argc, char** argv, const char
 void run_server(Service& service);
 
 // "http://127.0.0.1:{port}/?token={token}": the start page with the access
-// token, which the page exchanges for a cookie at once.
+// token, which the page takes into its own storage and out of the address.
 std::string start_address(int port, const std::string& token);
 
 }  // namespace orindel

@@ -25,8 +25,8 @@ export async function startServer(args = [], { env = {} } = {}) {
     child.once('exit', (code) => reject(new Error(`orindel-server ended with ${code}`)));
   });
   // The first line is the start address with the access token
-  // (http://127.0.0.1:PORT/?token=TOKEN): opening it as it is signs the
-  // browser in with a cookie.
+  // (http://127.0.0.1:PORT/?token=TOKEN): a page opened on it keeps the
+  // token for its tab and sends it with every request.
   const url = new URL(firstLine);
   const token = url.searchParams.get('token');
   return {
@@ -34,6 +34,11 @@ export async function startServer(args = [], { env = {} } = {}) {
     origin: url.origin,
     // The start address under another loopback name.
     addressFor(host) { return `http://${host}:${url.port}/?token=${token}`; },
+    // A page of the service (such as '/static/grep.html') with `params` and
+    // the token, as a new tab must be opened to be signed in.
+    pageAddress(path, params = {}) {
+      return `${url.origin}${path}?${new URLSearchParams({ ...params, token })}`;
+    },
     async stop() {
       child.kill('SIGTERM');
       rmSync(root, { recursive: true, force: true });

@@ -3,7 +3,7 @@
 // through the menu, git history and commit, settings, and the search page.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { existsSync, mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { chmodSync, existsSync, mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { basename, dirname, join } from 'node:path';
 import { startServer, launchBrowser, artifactPath } from './support.mjs';
 import { makeProject, git, MARKUP_NAME } from './project_fixture.mjs';
@@ -65,7 +65,7 @@ test('the tree lists folders first, shows change marks, and shows every name as 
     assert.equal(await mark.evaluate((node) => node.classList.contains(`mark-${node.textContent}`)), true);
   }
   assert.equal(await treeItem(page, 'README.md').locator('.git-mark').count(), 0);
-  await waitFor(async () => (await page.textContent('#status-git')) === 'ブランチ: main', 'the branch in the status bar');
+  await waitFor(async () => (await page.textContent('#status-git', { timeout: 1000 })) === 'ブランチ: main', 'the branch in the status bar');
 
   // A name that is markup stays text: no picture, no handler run.
   assert.equal(await treeItem(page, MARKUP_NAME).locator('.tree-name').textContent(), MARKUP_NAME);
@@ -92,6 +92,51 @@ test('the tree lists folders first, shows change marks, and shows every name as 
   await page.close();
 });
 
+// A folder whose listing fails: the double click says why where the user
+// looks, and the row stays closed. Root reads every folder whatever its
+// mode, so the permission case cannot happen for a test run as root.
+const UNLISTABLE = [
+  {
+    name: 'locked',
+    skip: process.getuid?.() === 0 && 'run as root, which may list a folder of mode 000',
+    spoil: (folder) => chmodSync(folder, 0o000),
+    restore: (folder) => chmodSync(folder, 0o755),
+    reason: 'ディレクトリの展開に失敗しました。',
+  },
+  {
+    name: 'vanished',
+    spoil: (folder) => rmSync(folder, { recursive: true }),
+    restore: () => {},
+    reason: '対象のファイルまたはフォルダが見つかりません。',
+  },
+];
+for (const { name, skip, spoil, restore, reason } of UNLISTABLE) {
+  test(`a folder that cannot be listed (${name}) says so on double click`, { skip }, async () => {
+    const folder = join(project, name);
+    mkdirSync(folder, { recursive: true });
+    writeFileSync(join(folder, 'inside.txt'), 'inside\n');
+    const page = await openWorkbench();
+    await treeItem(page, name).waitFor();
+    spoil(folder);
+    try {
+      await treeItem(page, name).dblclick();
+      const message = dialog(page);
+      await message.waitFor({ timeout: 10000 });
+      const said = await message.textContent();
+      assert.match(said, /フォルダを開けませんでした/);
+      assert.ok(said.includes(`「${name}」`) && said.includes(reason), said);
+      await page.screenshot({ path: artifactPath(`tree-unlistable-${name}.png`) });
+      await message.getByRole('button', { name: 'OK' }).click();
+      assert.equal(await treeItem(page, name).getAttribute('aria-expanded'), 'false');
+      assert.equal(await treeItem(page, 'inside.txt').count(), 0);
+    } finally {
+      restore(folder);
+      rmSync(folder, { recursive: true, force: true });
+      await page.close();
+    }
+  });
+}
+
 test('a file opens in a tab, Ctrl+S saves it to disk and the unsaved mark goes', async () => {
   const page = await openWorkbench();
   await treeItem(page, 'notes.txt').dblclick();
@@ -105,7 +150,7 @@ test('a file opens in a tab, Ctrl+S saves it to disk and the unsaved mark goes',
   assert.equal(await page.textContent('#status-save'), '未保存');
   await page.keyboard.press('Control+s');
   await waitFor(() => readFileSync(join(project, 'notes.txt'), 'utf8') === 'third edited\n', 'the saved file');
-  await waitFor(async () => (await tab(page, 'notes.txt').locator('.unsaved-mark').textContent()) === '', 'the mark to go');
+  await waitFor(async () => (await tab(page, 'notes.txt').locator('.unsaved-mark').textContent({ timeout: 1000 })) === '', 'the mark to go');
   assert.equal(await page.textContent('#status-save'), '保存済み');
   await page.screenshot({ path: artifactPath('editor.png') });
 
@@ -115,7 +160,7 @@ test('a file opens in a tab, Ctrl+S saves it to disk and the unsaved mark goes',
   await tab(page, 'README.md').waitFor();
   await typeInEditor(page, 'more');
   await page.getByRole('button', { name: '保存', exact: true }).click();
-  await waitFor(async () => (await treeItem(page, 'README.md').locator('.git-mark').textContent().catch(() => '')) === 'M', 'the new mark');
+  await waitFor(async () => (await treeItem(page, 'README.md').locator('.git-mark').allTextContents()).join('') === 'M', 'the new mark');
 
   // Pictures open in a picture view; a file that is not UTF-8 shows the service's message.
   await treeItem(page, 'logo.png').dblclick();
@@ -125,6 +170,37 @@ test('a file opens in a tab, Ctrl+S saves it to disk and the unsaved mark goes',
   await page.locator('.load-failure').waitFor();
   assert.match(await page.textContent('.load-failure'), /読み込みに失敗しました。/);
   await page.close();
+});
+
+test('with two files open and both edited, Ctrl+S saves the active one only', async () => {
+  const folder = join(project, 'tabs');
+  mkdirSync(folder);
+  const [first, second] = [join(folder, 'first.txt'), join(folder, 'second.txt')];
+  writeFileSync(first, 'first\n');
+  writeFileSync(second, 'second\n');
+  const page = await openWorkbench();
+  await treeItem(page, 'tabs').dblclick();
+  await treeItem(page, 'first.txt').dblclick();
+  await waitFor(async () => (await editorText(page)) === 'first\n', 'the text of first.txt');
+  await typeInEditor(page, 'one');
+  await treeItem(page, 'second.txt').dblclick();
+  await waitFor(async () => (await editorText(page)) === 'second\n', 'the text of second.txt');
+  await typeInEditor(page, 'two');
+
+  await page.keyboard.press('Control+s');
+  await waitFor(() => readFileSync(second, 'utf8') === 'second\ntwo', 'second.txt on disk with its edit');
+  await waitFor(async () => (await tab(page, 'second.txt').locator('.unsaved-mark').textContent({ timeout: 1000 })) === '',
+    'the mark of second.txt to go');
+  assert.equal(readFileSync(first, 'utf8'), 'first\n');
+  assert.equal(await tab(page, 'first.txt').locator('.unsaved-mark').textContent(), '●');
+
+  // Back on the first tab, Ctrl+S saves that one.
+  await tab(page, 'first.txt').click();
+  await page.keyboard.press('Control+s');
+  await waitFor(() => readFileSync(first, 'utf8') === 'first\none', 'first.txt on disk with its edit');
+  assert.equal(readFileSync(second, 'utf8'), 'second\ntwo');
+  await page.close();
+  rmSync(folder, { recursive: true });
 });
 
 test('the editor\'s language worker runs: a JavaScript syntax error gets its marker', async () => {
@@ -162,7 +238,7 @@ test('a save that fails keeps the text and the unsaved mark and shows why', asyn
   await page.keyboard.press('Control+s');
   await waitFor(() => existsSync(join(project, 'src', 'app.js')) &&
     readFileSync(join(project, 'src', 'app.js'), 'utf8').endsWith('// kept'), 'the second save');
-  await waitFor(async () => (await tab(page, 'app.js').locator('.unsaved-mark').textContent()) === '', 'the mark to go');
+  await waitFor(async () => (await tab(page, 'app.js').locator('.unsaved-mark').textContent({ timeout: 1000 })) === '', 'the mark to go');
   await page.close();
 });
 
@@ -239,7 +315,7 @@ test('new file, new folder, rename, copy and delete work from the menu and the k
   await page.getByRole('button', { name: '新規フォルダ' }).click();
   await page.keyboard.type('docs');
   await page.keyboard.press('Enter');
-  await waitFor(async () => /同名のファイルまたはフォルダが既に存在します。/.test(await dialog(page).textContent()), 'the refusal');
+  await waitFor(async () => /同名のファイルまたはフォルダが既に存在します。/.test(await dialog(page).textContent({ timeout: 1000 })), 'the refusal');
   await page.keyboard.press('Enter');
   // F2 renames the focused entry.
   await treeItem(page, 'docs').click();
@@ -275,7 +351,7 @@ test('history lists the commits, a past version opens read-only and as a diff, a
   await page.getByRole('button', { name: 'コミット', exact: true }).click();
   await page.keyboard.type('notes by the page');
   await page.keyboard.press('Enter');
-  await waitFor(async () => (await page.textContent('#status-message')) === '「notes by the page」でコミットが完了しました。', 'the commit message');
+  await waitFor(async () => (await page.textContent('#status-message', { timeout: 1000 })) === '「notes by the page」でコミットが完了しました。', 'the commit message');
   assert.match(git(project, 'log', '-1', '--format=%s'), /notes by the page/);
   await waitFor(async () => (await treeItem(page, 'notes.txt').locator('.git-mark').count()) === 0, 'the mark to go');
   await page.close();
@@ -290,11 +366,11 @@ test('git init starts a repository in a plain folder', async () => {
   await treeItem(page, 'one.txt').waitFor();
   assert.equal(await page.textContent('#status-git'), 'Git管理外');
   await page.getByRole('button', { name: 'Git初期化' }).click();
-  await waitFor(async () => (await treeItem(page, 'one.txt').locator('.git-mark').textContent().catch(() => '')) === 'A', 'the new marks');
+  await waitFor(async () => (await treeItem(page, 'one.txt').locator('.git-mark').allTextContents()).join('') === 'A', 'the new marks');
   assert.equal(await page.textContent('#status-message'), 'Gitリポジトリを初期化し、すべてのファイルを管理対象に追加しました。');
   assert.ok(existsSync(join(plain, '.git')));
   const branch = git(plain, 'symbolic-ref', '--short', 'HEAD').trim();
-  await waitFor(async () => (await page.textContent('#status-git')) === `ブランチ: ${branch}`, 'the new branch');
+  await waitFor(async () => (await page.textContent('#status-git', { timeout: 1000 })) === `ブランチ: ${branch}`, 'the new branch');
   await page.close();
 });
 
@@ -310,7 +386,7 @@ test('a detached HEAD shows its commit in the status bar', async () => {
   const page = await openWorkbench();
   await openFolder(page, detached);
   await treeItem(page, 'one.txt').waitFor();
-  await waitFor(async () => (await page.textContent('#status-git')) === `ブランチ: ${hash} (detached)`, 'the detached commit');
+  await waitFor(async () => (await page.textContent('#status-git', { timeout: 1000 })) === `ブランチ: ${hash} (detached)`, 'the detached commit');
   await page.screenshot({ path: artifactPath('status-bar-detached.png') });
   await page.close();
 });
@@ -369,11 +445,11 @@ test('the search page finds lines, marks the keyword, and a result opens the fil
   // With letter case respected the upper-case keyword finds nothing.
   await search.getByLabel('大文字と小文字を区別').check();
   await search.getByLabel('キーワード').press('Enter');
-  await waitFor(async () => (await search.textContent('#summary')) === '見つかりませんでした。', 'no results');
+  await waitFor(async () => (await search.textContent('#summary', { timeout: 1000 })) === '見つかりませんでした。', 'no results');
 
   await search.getByLabel('キーワード').fill('needle');
   await search.getByLabel('キーワード').press('Enter');
-  await waitFor(async () => /500件に達した/.test(await search.textContent('#summary')), 'the limit notice');
+  await waitFor(async () => /500件に達した/.test(await search.textContent('#summary', { timeout: 1000 })), 'the limit notice');
 
   await search.getByLabel('大文字と小文字を区別').uncheck();
   await search.getByLabel('キーワード').fill('length');
@@ -387,7 +463,7 @@ test('the search page finds lines, marks the keyword, and a result opens the fil
   // Opened on its own, the search page goes to the main page with the file and line.
   const alone = await browser.newPage();
   watch(alone);
-  await alone.goto(new URL(`/static/grep.html?dir=${encodeURIComponent(project)}`, server.address).href);
+  await alone.goto(server.pageAddress('/static/grep.html', { dir: project }));
   await alone.getByLabel('キーワード').fill('console.log(greeting)');
   await alone.getByLabel('キーワード').press('Enter');
   await alone.locator('.result-line').first().click();
@@ -410,7 +486,6 @@ test('the instructions page explains the files, switches and base_url', async ()
 });
 
 test('pages carry the security headers and break none of their own rules', async () => {
-  // Asked with the browser's own cookies, as the pages ask.
   const page = await openWorkbench();
   for (const path of ['/', '/static/grep.html', '/static/js/main.js']) {
     const response = await browser.request.get(new URL(path, page.url()).href);
@@ -425,10 +500,23 @@ test('pages carry the security headers and break none of their own rules', async
 
 test('a burst of script failures reaches the error log only a few times', async () => {
   const page = await openWorkbench();
-  await page.evaluate(() => { for (let i = 0; i < 40; i++) setTimeout(() => { throw new Error(`burst ${i}`); }, 0); });
-  await page.waitForTimeout(1500);
-  const log = readFileSync(join(server.tool, 'error.log'), 'utf8');
-  const reported = (log.match(/Uncaught Error: burst/g) || []).length;
-  assert.ok(reported >= 1 && reported <= 5, `${reported} reports`);
+  // The page reports 3 at once and 3 more a second: how many may go depends
+  // on how long the burst took, which a busy machine stretches.
+  const burstSeconds = await page.evaluate(() => new Promise((resolve) => {
+    const times = [];
+    for (let i = 0; i < 40; i++) {
+      setTimeout(() => {
+        times.push(performance.now());
+        if (times.length === 40) setTimeout(() => resolve((times[39] - times[0]) / 1000), 0);
+        throw new Error(`burst ${i}`);
+      }, 0);
+    }
+  }));
+  const reported = () => (readFileSync(join(server.tool, 'error.log'), 'utf8').match(/Uncaught Error: burst/g) || []).length;
+  await waitFor(() => reported() >= 1, 'the first report in the error log');
+  // Reports still on their way only raise the count; give them a moment.
+  await page.waitForTimeout(1000);
+  const allowed = 3 + Math.ceil(burstSeconds * 3);
+  assert.ok(reported() <= allowed, `${reported()} reports of a burst over ${burstSeconds.toFixed(2)} s, at most ${allowed} allowed`);
   await page.close();
 });

@@ -16,22 +16,43 @@ export async function openWorkbench(browser, address, { beforeLoad } = {}) {
   return page;
 }
 
-// Checks every 100 ms, `tries` times.
+// Checks every 100 ms, `tries` times. A check that throws counts as not yet
+// true, and the last such failure is named when the wait gives up. Reads of
+// the page inside a check should carry a short timeout of their own
+// ({ timeout: 1000 }); a check that still hangs is given up once the whole
+// wait's time is spent, so a broken page fails in seconds with this message
+// rather than after Playwright's default for every try.
 export async function waitFor(check, what, tries = 100) {
-  for (let i = 0; i < tries; i++) {
-    if (await check()) return;
+  const giveUpAt = Date.now() + tries * 100 + 2000;
+  let failure = null;
+  for (let i = 0; i < tries && Date.now() < giveUpAt; i++) {
+    let timer;
+    const outOfTime = new Promise((_, reject) => {
+      timer = setTimeout(() => reject(new Error('the check did not finish')), Math.max(0, giveUpAt - Date.now()));
+    });
+    try {
+      if (await Promise.race([check(), outOfTime])) return;
+      failure = null;
+    } catch (error) {
+      failure = error;
+    } finally {
+      clearTimeout(timer);
+    }
     await new Promise((resolve) => setTimeout(resolve, 100));
   }
-  assert.fail(`timed out waiting for ${what}`);
+  const why = failure ? ` (the last check failed: ${String(failure.message).split('\n')[0]})` : '';
+  assert.fail(`timed out waiting for ${what}${why}`);
 }
 
 // Stores `changes` over the current settings, as the settings dialog would,
 // without telling the page.
 export async function changeSettings(page, changes) {
   const status = await page.evaluate(async (wanted) => {
-    const current = await (await fetch('/api/settings')).json();
+    const authorization = `Bearer ${sessionStorage.getItem('orindel-access-token')}`;
+    const current = await (await fetch('/api/settings', { headers: { Authorization: authorization } })).json();
     const answer = await fetch('/api/settings', {
-      method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify({ ...current, ...wanted }),
+      method: 'POST', headers: { 'Content-Type': 'application/json', Authorization: authorization },
+      body: JSON.stringify({ ...current, ...wanted }),
     });
     return answer.status;
   }, changes);

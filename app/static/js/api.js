@@ -1,7 +1,8 @@
-// The service's JSON endpoints, called with same-origin relative addresses so
-// the page's cookie goes with every request. Every error answer becomes an
-// ApiError whose message can be shown as it is: the service's `detail` text,
-// or one line per problem of a validation answer.
+// The service's JSON endpoints, called with same-origin relative addresses and
+// the access token in the Authorization header of every request. Every error
+// answer becomes an ApiError whose message can be shown as it is: the
+// service's `detail` text, or one line per problem of a validation answer.
+import { authorizationHeaders, withAccessToken } from './access_token.js';
 
 export class ApiError extends Error {
   constructor(message, status) {
@@ -30,7 +31,7 @@ export function errorText(status, body) {
 // caller asked for stays an AbortError.
 async function send(path, { method = 'GET', query, body, signal } = {}) {
   const url = query ? `${path}?${new URLSearchParams(query)}` : path;
-  const init = { method, headers: {}, signal };
+  const init = { method, headers: authorizationHeaders(), signal };
   if (body !== undefined) {
     init.headers['Content-Type'] = 'application/json';
     init.body = JSON.stringify(body);
@@ -74,8 +75,11 @@ export const api = {
   initState: () => get('/api/init_state'),
   explore: (path) => get('/api/explore', { path }),
   load: (filepath) => get('/api/load', { filepath }),
-  save: (filepath, code) => post('/api/save', { filepath, code }),
-  imageAddress: (filepath) => `/api/image?${new URLSearchParams({ filepath })}`,
+  // With `expectedVersion` (the load answer's `version`), a file changed,
+  // deleted or made read-only meanwhile is refused with status 409.
+  save: (filepath, code, expectedVersion) =>
+    post('/api/save', expectedVersion ? { filepath, code, expected_version: expectedVersion } : { filepath, code }),
+  imageAddress: (filepath) => withAccessToken(`/api/image?${new URLSearchParams({ filepath })}`),
   create: (targetPath, name, isFolder) => post('/api/file/create', { target_path: targetPath, name, is_folder: isFolder }),
   rename: (filepath, newName) => post('/api/file/rename', { filepath, new_name: newName }),
   copy: (filepath, destinationFolder) => post('/api/file/copy', { filepath, code: destinationFolder }),

@@ -16,6 +16,15 @@
     return true;
   }
 
+  // As access_token.js reads it; this classic script cannot import it.
+  function accessToken() {
+    try {
+      var stored = sessionStorage.getItem('orindel-access-token');
+      if (stored !== null) return stored;
+    } catch (e) { /* storage refused */ }
+    return window.orindelStartToken || '';
+  }
+
   function report(message, source, lineno, colno, error) {
     if (!mayReport()) return;
     var body = {
@@ -26,9 +35,12 @@
       error_str: error && error.stack ? String(error.stack) : String(error || '')
     };
     try {
+      var headers = { 'Content-Type': 'application/json' };
+      var token = accessToken();
+      if (token) headers.Authorization = 'Bearer ' + token;
       fetch('/api/log/error', {
         method: 'POST',
-        headers: { 'Content-Type': 'application/json' },
+        headers: headers,
         body: JSON.stringify(body)
       }).catch(function () {});
     } catch (e) { /* reporting must never fail the page */ }

@@ -3,6 +3,7 @@
 // (or the address) names at start.
 import { el, button } from './dom.js';
 import { api } from './api.js';
+import { withAccessToken } from './access_token.js';
 import { baseName, folderOf, joinPath, pathSteps } from './paths.js';
 import { askText, confirmAction, showMessage } from './dialogs.js';
 import { FolderTree } from './tree.js';
@@ -41,6 +42,7 @@ const tree = new FolderTree($('tree'), {
   onOpen: (row) => openFile(row.path),
   onMenu: (row, x, y) => showMenu(menuItems(row), x, y, row ? `${row.name} の操作` : '操作'),
   onSelect: () => ai.refreshTarget(),
+  onExpandFailure: (row, failure) => showMessage(`「${row.name}」の中を表示できません。\n${failure.message}`, 'フォルダを開けませんでした'),
 });
 
 const launchers = new Launchers({ notify });
@@ -232,7 +234,11 @@ function menuItems(row) {
   return items;
 }
 
+// A page of the service's in a window of its own, given the access token in
+// its address (a window of the desktop program does not share this tab's
+// storage); the page takes it out at once.
 function openPage(address, name) {
+  address = withAccessToken(address);
   const opened = window.open(address, name);
   if (opened) opened.focus();
   else location.href = address;

@@ -4,6 +4,7 @@
 // links, pictures and classes may stay. marked and DOMPurify are the page's
 // classic scripts `marked.min.js` and `purify.min.js`.
 import { el } from './dom.js';
+import { withAccessToken } from './access_token.js';
 import { allowedClasses, allowedImageSource, outsideLink } from './markdown_policy.js';
 
 const parser = new window.marked.Marked({ gfm: true, breaks: false });
@@ -51,6 +52,9 @@ purifier.addHook('afterSanitizeAttributes', (node) => {
       node.removeAttribute('src');
       node.setAttribute('class', BLOCKED_PICTURE);
       node.setAttribute('title', src);
+    } else if (new URL(src.trim(), page).pathname === '/api/image') {
+      // A picture of the project: an <img> cannot send the header.
+      node.setAttribute('src', withAccessToken(src.trim()));
     }
   }
   if (node.tagName === 'INPUT') {

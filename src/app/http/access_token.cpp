@@ -12,8 +12,10 @@ namespace {
 
 constexpr size_t TOKEN_BYTES = 32;
 
+// The program's own pages and their resources, shown before any token is at
+// hand (and after a reload, once the page has taken it out of the address).
 bool is_page_path(std::string_view path) {
-    return path == "/" || path == "/static" || path.starts_with("/static/");
+    return path == "/" || path == "/favicon.ico" || path == "/static" || path.starts_with("/static/");
 }
 
 std::string_view trim_blanks(std::string_view text) {
@@ -27,37 +29,6 @@ bool bearer_matches(std::string_view header, std::string_view token) {
     constexpr std::string_view scheme = "bearer ";
     if (header.size() < scheme.size() || text::ascii_lower(header.substr(0, scheme.size())) != scheme) return false;
     return same_secret(trim_blanks(header.substr(scheme.size())), token);
-}
-
-bool cookie_matches(std::string_view header, std::string_view name, std::string_view token) {
-    bool matched = false;
-    while (!header.empty()) {
-        size_t end = header.find(';');
-        std::string_view pair = trim_blanks(header.substr(0, end));
-        header = end == std::string_view::npos ? std::string_view() : header.substr(end + 1);
-        size_t eq = pair.find('=');
-        if (eq == std::string_view::npos || trim_blanks(pair.substr(0, eq)) != name) continue;
-        matched |= same_secret(trim_blanks(pair.substr(eq + 1)), token);
-    }
-    return matched;
-}
-
-// Every byte but the unreserved ones (and "/" in a path) as %XX.
-std::string percent_encoded(std::string_view text, bool is_path) {
-    static constexpr char hex[] = "0123456789ABCDEF";
-    std::string out;
-    for (char c : text) {
-        unsigned char byte = static_cast<unsigned char>(c);
-        bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-        if (alnum || c == '-' || c == '_' || c == '.' || c == '~' || (is_path && c == '/')) {
-            out.push_back(c);
-        } else {
-            out.push_back('%');
-            out.push_back(hex[byte >> 4]);
-            out.push_back(hex[byte & 15]);
-        }
-    }
-    return out;
 }
 
 }  // namespace
@@ -97,36 +68,21 @@ bool same_secret(std::string_view given, std::string_view secret) {
     return difference == 0;
 }
 
-std::string token_cookie_name(int port) { return "orindel_token_" + std::to_string(port); }
-
-TokenDecision check_token(const TokenInput& input, std::string_view token) {
-    TokenDecision decision;
+bool token_lets_in(const TokenInput& input, std::string_view token) {
     bool has_token = false;
     bool all_right = true;
-    std::string kept;
     for (const auto& [name, value] : input.query) {
-        if (name == "token") {
-            has_token = true;
-            all_right &= same_secret(value, token);
-            continue;
-        }
-        kept += kept.empty() ? "?" : "&";
-        kept += percent_encoded(name, false) + "=" + percent_encoded(value, false);
+        if (name != "token") continue;
+        has_token = true;
+        all_right &= same_secret(value, token);
     }
-    if (has_token && input.method == "GET" && is_page_path(input.path)) {
-        if (!all_right) return decision;
-        decision.kind = TokenDecision::Kind::Redirect;
-        decision.location = percent_encoded(input.path, true) + kept;
-        decision.set_cookie = token_cookie_name(input.port) + "=" + std::string(token) +
-                              "; HttpOnly; SameSite=Strict; Path=/";
-        return decision;
-    }
+    if (has_token && !all_right) return false;
+    bool reads = input.method == "GET" || input.method == "HEAD";
+    if (reads && is_page_path(input.path)) return true;
+    if (has_token && reads && input.path == "/api/image") return true;
     bool passed = false;
     for (std::string_view header : input.authorization) passed |= bearer_matches(header, token);
-    std::string name = token_cookie_name(input.port);
-    for (std::string_view header : input.cookie) passed |= cookie_matches(header, name, token);
-    if (passed) decision.kind = TokenDecision::Kind::Pass;
-    return decision;
+    return passed;
 }
 
 }  // namespace orindel

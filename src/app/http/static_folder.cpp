@@ -30,6 +30,9 @@ constexpr const char* PAGE_POLICY =
 void set_page_security_headers(httplib::Response& res) {
     res.set_header("Content-Security-Policy", PAGE_POLICY);
     res.set_header("X-Content-Type-Options", "nosniff");
+    // The start page's address holds the access token until the page has
+    // taken it out; no other origin is ever told an address of the service.
+    res.set_header("Referrer-Policy", "same-origin");
 }
 
 std::string content_type_for(std::string_view file_name) {

@@ -23,7 +23,8 @@ private:
 
 // The headers every page and page resource carries: a Content-Security-Policy
 // that lets the pages load and run only what the service itself hands out,
-// and nosniff so that no answer is read as another type than it declares.
+// nosniff so that no answer is read as another type than it declares, and
+// no address of the service in a Referer to another origin.
 void set_page_security_headers(httplib::Response& res);
 
 // The content type of a file name, by its extension.
