@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <random>
 #include <system_error>
@@ -15,6 +16,7 @@
 
 #include "app/platform/atomic_file.h"
 #include "app/platform/files.h"
+#include "app/platform/former_copy.h"
 #include "app/platform/temporary_files.h"
 #include "support/same_text.h"
 #include "support/temp_dir.h"
@@ -219,6 +221,77 @@ TEST(WriteFileAtomically, AFileWithSeveralNamesKeepsItsContentsWhenTheWriteFails
         EXPECT_TRUE(test::same_text(read_file(dir / "two.txt"), former));
         EXPECT_EQ(fs::hard_link_count(dir / "one.txt"), 2u);
     }
+}
+
+// A rewrite in place cut short at each moment (the process gone, the copy of
+// the former contents left): the next reader finds one whole version and no
+// copy.
+// Where a copy lies when no folder for copies is set: beside the name
+// written, named after the file's inode.
+fs::path copy_beside(const fs::path& file) {
+    struct stat info {};
+    ::stat(file.c_str(), &info);
+    char name[40];
+    std::snprintf(name, sizeof name, ".orindel-former-%016llx", static_cast<unsigned long long>(info.st_ino));
+    return file.parent_path() / name;
+}
+
+TEST(FormerCopy, WhatARewriteCutShortLeavesIsPutRightByTheNextReader) {
+    const std::string former = "the former contents, longer than the new\n";
+    const std::string replacement = "new contents\n";
+    struct Case {
+        std::string name;
+        std::string on_disk;  // what the target holds when the process is gone
+        std::string after;
+    } cases[] = {
+        {"before the rewrite began", former, former},
+        {"half-way", replacement.substr(0, 5) + former.substr(5), former},
+        {"written, not yet cut to length", replacement + former.substr(replacement.size()), former},
+        {"done, the copy not yet removed", replacement, replacement},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        write_file(dir / "one.txt", former);
+        fs::create_hard_link(dir / "one.txt", dir / "two.txt");
+        { files::FormerCopy left_behind(dir / "two.txt", former, replacement); }
+        write_file(dir / "one.txt", c.on_disk);
+        const fs::path copy = copy_beside(dir / "one.txt");
+        EXPECT_TRUE(fs::exists(copy));
+        EXPECT_TRUE(files::is_former_copy_name(copy.filename().string()));
+        // Either name finds the copy: it belongs to the file, not to a name.
+        EXPECT_EQ(files::restore_interrupted_rewrite(dir / "one.txt"), c.after != c.on_disk);
+        EXPECT_EQ(read_file(dir / "two.txt"), c.after);
+        EXPECT_EQ(fs::hard_link_count(dir / "one.txt"), 2u);
+        EXPECT_FALSE(fs::exists(copy));
+        EXPECT_FALSE(files::restore_interrupted_rewrite(dir / "two.txt"));
+    }
+    // A stray file under such a name is no copy: nothing is written from it.
+    TempDir dir;
+    write_file(dir / "a.txt", "mine\n");
+    write_file(copy_beside(dir / "a.txt"), "someone else's file");
+    EXPECT_THROW(files::restore_interrupted_rewrite(dir / "a.txt"), std::system_error);
+    EXPECT_EQ(read_file(dir / "a.txt"), "mine\n");
+    EXPECT_EQ(read_file(copy_beside(dir / "a.txt")), "someone else's file");
+}
+
+// With a folder for copies set, as the program sets its own: a name in
+// another folder than the one written finds the copy too.
+TEST(FormerCopy, ANameInAnotherFolderFindsTheCopyInTheFolderForCopies) {
+    TempDir dir;
+    fs::create_directories(dir / "copies");
+    fs::create_directories(dir / "a");
+    fs::create_directories(dir / "b");
+    write_file(dir / "a/file.txt", "former\n");
+    fs::create_hard_link(dir / "a/file.txt", dir / "b/file.txt");
+    files::set_former_copy_fallback_folder((dir / "copies").string());
+    { files::FormerCopy left_behind(dir / "a/file.txt", "former\n", "the new text\n"); }
+    write_file(dir / "a/file.txt", "the new");  // torn
+    EXPECT_FALSE(fs::exists(copy_beside(dir / "a/file.txt")));
+    EXPECT_TRUE(files::restore_interrupted_rewrite(dir / "b/file.txt"));
+    files::set_former_copy_fallback_folder("");
+    EXPECT_EQ(read_file(dir / "a/file.txt"), "former\n");
+    EXPECT_TRUE(fs::is_empty(dir / "copies"));
 }
 
 TEST(ReadFileBytes, ReadsBytesAndFailsForAFolderOrNothing) {

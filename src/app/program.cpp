@@ -7,6 +7,7 @@
 
 #include "app/config_manager.h"
 #include "app/platform/error_log.h"
+#include "app/platform/former_copy.h"
 #include "app/http/failure_handlers.h"
 #include "app/locations.h"
 #include "app/routes.h"
@@ -38,6 +39,9 @@ std::unique_ptr<Program> build_program(const std::vector<std::string>& arguments
     init_docker_registry(state.TOOL_DIR);
     register_container_routes(program->service.router(), state);
     error_log().attach(fs::path(state.TOOL_DIR) / "error.log");
+    // Files in folders that refuse a new file keep their former contents
+    // here while they are rewritten.
+    files::set_former_copy_fallback_folder(state.TOOL_DIR);
     program->service.mount_static(state.STATIC_DIR);
     register_routes(program->service.router(), state);
     return program;

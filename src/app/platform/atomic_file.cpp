@@ -11,6 +11,7 @@
 #include <string>
 
 #include "app/platform/files.h"
+#include "app/platform/former_copy.h"
 #include "app/platform/temporary_files.h"
 
 namespace orindel::files {
@@ -46,25 +47,35 @@ void sync_folder_of(const std::string& path) {
 void rewrite_in_place(const std::string& path, std::string_view bytes, const AtomicWriteOptions& options) {
     FileDescriptor file(::open(path.c_str(), O_RDWR | O_CLOEXEC));
     if (!file.is_open()) throw_file_error(errno, "cannot open", path);
+    // One rewrite of a file at a time, and none while a reader restores it.
+    if (::flock(file.get(), LOCK_EX) != 0) throw_file_error(errno, "cannot lock", path);
+    restore_from_former_copy(file.get(), path);
     std::string former;
+    if (::lseek(file.get(), 0, SEEK_SET) != 0) throw_file_error(errno, "cannot read", path);
     if (int error = read_all(file.get(), former)) throw_file_error(error, "cannot read", path);
+    // Kept on disk until the rewrite is done, so a process killed half-way
+    // leaves the file to be put back, never torn.
+    FormerCopy copy(path, former, bytes);
 
+    // On a failure the former contents go back at once; only when even that
+    // fails does the copy stay, for the next load or save to put back.
+    auto fail = [&](int error, const char* what) {
+        bool restored = write_all(file.get(), former, 0) == 0 &&
+                        ::ftruncate(file.get(), static_cast<off_t>(former.size())) == 0 && ::fsync(file.get()) == 0;
+        if (restored) copy.done();
+        throw_file_error(error, what, path);
+    };
     // Reserving the space first turns a full disk into a failure before any
     // byte of the file has changed. File systems without reservation go on.
     if (options.reserve_space && bytes.size() > former.size()) {
         int error = ::posix_fallocate(file.get(), 0, static_cast<off_t>(bytes.size()));
-        if (error != 0 && error != EOPNOTSUPP && error != EINVAL)
-            throw_file_error(error, "cannot reserve space for", path);
+        if (error != 0 && error != EOPNOTSUPP && error != EINVAL) fail(error, "cannot reserve space for");
     }
     int error = write_all(file.get(), bytes, 0);
     if (error == 0 && ::ftruncate(file.get(), static_cast<off_t>(bytes.size())) != 0) error = errno;
     if (error == 0 && ::fsync(file.get()) != 0) error = errno;
-    if (error != 0) {
-        write_all(file.get(), former, 0);
-        ::ftruncate(file.get(), static_cast<off_t>(former.size()));
-        ::fsync(file.get());
-        throw_file_error(error, "cannot write", path);
-    }
+    if (error != 0) fail(error, "cannot write");
+    copy.done();
     if (options.mode && ::fchmod(file.get(), *options.mode) != 0)
         throw_file_error(errno, "cannot set the mode of", path);
     if (int close_error = file.close()) throw_file_error(close_error, "cannot write", path);
@@ -83,6 +94,9 @@ AtomicFile::AtomicFile(const std::string& requested_path, const AtomicWriteOptio
         in_place_ = true;
         return;
     }
+    // A copy left by a rewrite in place that was cut short (the file has
+    // since lost its other links) is put back first, then replaced as a whole.
+    if (exists) restore_interrupted_rewrite(path_);
 
     // A new file is created the way any program creates one (0666 less the
     // umask); an existing file's contents stay private until its own bits are

@@ -22,7 +22,9 @@
 //   file whose owner this process cannot give to a new file, and a writable
 //   file in a folder where no new file may be made. Their new contents are
 //   held in memory until then; space is reserved first, and should the write
-//   still fail, the former contents are written back before the error.
+//   still fail, the former contents are written back before the error. The
+//   former contents also wait on disk while the file is rewritten
+//   (former_copy.h), so a process killed half-way never leaves it torn.
 // - A folder or other non-regular entry at the target is refused (EISDIR,
 //   EINVAL); the folder that holds the target is never created (ENOENT).
 // - Failures are std::system_error whose what() names the target and gives

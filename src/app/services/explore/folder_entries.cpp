@@ -11,6 +11,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "app/platform/former_copy.h"
 #include "app/platform/temporary_files.h"
 #include "app/platform/text.h"
 
@@ -34,7 +35,7 @@ bool entry_is_folder(int folder_fd, const dirent& entry) {
 
 bool is_skipped_entry(const std::string& name, const std::string& tool_folder_name) {
     if (!tool_folder_name.empty() && name == tool_folder_name) return true;
-    if (files::is_own_temporary_name(name)) return true;
+    if (files::is_own_temporary_name(name) || files::is_former_copy_name(name)) return true;
     return std::find(SKIPPED_NAMES.begin(), SKIPPED_NAMES.end(), name) != SKIPPED_NAMES.end();
 }
 
