@@ -58,20 +58,31 @@ TEST(ErrorLog, ConcurrentEntriesNeverInterleave) {
     EXPECT_EQ(entries, 1600u);
 }
 
-TEST(ErrorLog, StopsAtItsSizeLimitWithALastLineThatSaysSo) {
+TEST(ErrorLog, AtItsSizeLimitTheLogMovesAsideAndTheLatestEntriesAreKept) {
     TempDir dir;
     ErrorLog log;
     const std::uintmax_t limit = 4000;
+    write_file(dir / "error.log.1", "a former run's older half\n");
     log.attach(dir / "error.log", limit);
+    EXPECT_FALSE(fs::exists(dir / "error.log.1"));
     for (int i = 0; i < 500; ++i) log.error("entry " + std::to_string(i) + " " + std::string(50, 'x'));
-    std::string content = read_file(dir / "error.log");
-    EXPECT_LE(content.size(), limit);
-    EXPECT_GT(content.size(), limit - 200);
-    std::string last_line = content.substr(content.rfind('\n', content.size() - 2) + 1);
-    EXPECT_TRUE(std::regex_match(
-        last_line, std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d \[ERROR\] error.log reached its size limit of 4000 bytes; later entries were dropped\n)")))
-        << last_line;
-    EXPECT_EQ(content.find("entry 499"), std::string::npos);
+    std::string current = read_file(dir / "error.log");
+    std::string older = read_file(dir / "error.log.1");
+    // The older half was moved aside full; the current one fills up again.
+    EXPECT_LE(current.size(), limit);
+    EXPECT_LE(older.size(), limit);
+    EXPECT_GT(older.size(), limit - 200);
+    // The last entry is there, whole, and the older half ends where the
+    // current one begins; nothing else is kept.
+    EXPECT_NE(current.find("entry 499 " + std::string(50, 'x') + "\n"), std::string::npos);
+    const size_t first_kept = std::stoul(older.substr(older.find("entry ") + 6));
+    const size_t first_current = std::stoul(current.substr(current.find("entry ") + 6));
+    const size_t last_older = std::stoul(older.substr(older.rfind("entry ") + 6));
+    EXPECT_EQ(last_older + 1, first_current);
+    EXPECT_GT(first_kept, 0u);
+    size_t files = 0;
+    for (const auto& entry : fs::directory_iterator(dir.path())) files += entry.path().filename().string().starts_with("error.log");
+    EXPECT_EQ(files, 2u);
     EXPECT_EQ(fs::status(dir / "error.log").permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write);
 }

@@ -10,6 +10,7 @@
 #include "app/http/json_answer.h"
 #include "app/http/request_guard.h"
 #include "app/http/serving_socket.h"
+#include "app/platform/error_log.h"
 #include "app/platform/files.h"
 #include "app/platform/heap_memory.h"
 #include "app/records/validation.h"
@@ -187,6 +188,12 @@ httplib::Server::HandlerResponse Service::guard(const httplib::Request& req,
     // carry another request.
     auto refuse = [&](const std::string& detail) {
         res.set_header("Connection", "close");
+        std::uint64_t dropped = 0;
+        if (!refusals_logged_.admit(LogRate::Clock::now(), dropped)) {
+            send_json(res, nlohmann::json{{"detail", detail}}, 403);
+            return httplib::Server::HandlerResponse::Handled;
+        }
+        if (dropped > 0) error_log().error("… " + std::to_string(dropped) + " more refused");
         http_exception_handler(req, res, 403, detail);
         return httplib::Server::HandlerResponse::Handled;
     };
@@ -200,21 +207,8 @@ httplib::Server::HandlerResponse Service::guard(const httplib::Request& req,
     if (std::optional<std::string> refusal = guard_refusal(input)) return refuse(*refusal);
 
     std::vector<std::pair<std::string_view, std::string_view>> query(req.params.begin(), req.params.end());
-    TokenDecision token = check_token(
-        {req.method, req.path, query, header_values(req, "Authorization"), header_values(req, "Cookie"), port_.load()},
-        access_token_);
-    switch (token.kind) {
-        case TokenDecision::Kind::Pass:
-            return httplib::Server::HandlerResponse::Unhandled;
-        case TokenDecision::Kind::Redirect:
-            res.status = 303;
-            res.set_header("Location", token.location);
-            res.set_header("Set-Cookie", token.set_cookie);
-            res.set_header("Cache-Control", "no-store");
-            return httplib::Server::HandlerResponse::Handled;
-        case TokenDecision::Kind::Refuse:
-            break;
-    }
+    if (token_lets_in({req.method, req.path, query, header_values(req, "Authorization")}, access_token_))
+        return httplib::Server::HandlerResponse::Unhandled;
     return refuse(TOKEN_REFUSAL);
 }
 

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "app/http/connection_reactor.h"
+#include "app/http/log_rate.h"
 #include "app/http/request_server.h"
 #include "app/http/router.h"
 #include "app/http/static_folder.h"
@@ -61,6 +62,9 @@ private:
     StaticFolder static_;
     std::atomic<int> port_{0};
     std::string access_token_;
+    // Refused requests come as fast as a client sends them: at most 20 log
+    // entries every 10 seconds.
+    LogRate refusals_logged_{20, std::chrono::seconds(10)};
     ConnectionReactor reactor_;
     std::unique_ptr<httplib::ThreadPool> workers_;
 };

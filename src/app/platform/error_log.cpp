@@ -47,6 +47,12 @@ std::string escaped(std::string_view text, bool keep_line_breaks) {
     return out;
 }
 
+std::filesystem::path older_half_of(const std::filesystem::path& path) {
+    std::filesystem::path older = path;
+    older += ".1";
+    return older;
+}
+
 }  // namespace
 
 std::string one_line(std::string_view text) { return escaped(text, false); }
@@ -63,13 +69,13 @@ void ErrorLog::attach(const std::filesystem::path& path, std::uintmax_t max_byte
     std::lock_guard lock(mutex_);
     std::error_code ignored;
     std::filesystem::remove(path, ignored);
+    std::filesystem::remove(older_half_of(path), ignored);
     path_ = path;
     if (file_) std::fclose(file_);
     file_ = nullptr;
     opened_once_ = false;
     max_bytes_ = max_bytes;
     written_ = 0;
-    full_ = false;
 }
 
 std::string ErrorLog::format_entry(std::string_view timestamp, std::string_view level,
@@ -104,22 +110,21 @@ bool ErrorLog::open_file() {
     return true;
 }
 
+void ErrorLog::rotate() {
+    std::fclose(file_);
+    file_ = nullptr;
+    std::error_code ignored;
+    std::filesystem::rename(path_, older_half_of(path_), ignored);
+    opened_once_ = false;  // the next open starts an empty file
+}
+
 void ErrorLog::error(std::string_view message) {
     bool windows = current_system() == SystemName::Windows;
-    std::string timestamp = local_time_now();
-    std::string entry = format_entry(timestamp, "ERROR", escaped(message, true), windows);
+    std::string entry = format_entry(local_time_now(), "ERROR", escaped(message, true), windows);
     std::lock_guard lock(mutex_);
-    if (path_.empty() || full_) return;
+    if (path_.empty()) return;
+    if (file_ && written_ > 0 && written_ + entry.size() > max_bytes_) rotate();
     if (!file_ && !open_file()) return;
-    std::string last = format_entry(timestamp, "ERROR",
-                                    "error.log reached its size limit of " + std::to_string(max_bytes_) +
-                                        " bytes; later entries were dropped",
-                                    windows);
-    // Room is always left for the last line.
-    if (written_ + entry.size() + last.size() > max_bytes_) {
-        full_ = true;
-        entry = std::move(last);
-    }
     std::fwrite(entry.data(), 1, entry.size(), file_);
     std::fflush(file_);
     written_ += entry.size();

@@ -11,8 +11,10 @@
 // Texts from outside (a request's path, a page's report) cannot forge
 // entries: every control character of an entry is written escaped, except
 // the line breaks of the message itself, and callers put outside texts
-// through one_line(). The file stops growing at its size limit; a last line
-// then says that later entries were dropped.
+// through one_line(). At its size limit the file is moved aside to
+// "error.log.1" (replacing the one there) and a new one begins, so the log
+// never holds more than twice the limit and the latest entries are always
+// kept.
 #include <cstdint>
 #include <filesystem>
 #include <mutex>
@@ -25,8 +27,8 @@ class ErrorLog {
 public:
     static constexpr std::uintmax_t DEFAULT_MAX_BYTES = 10 * 1024 * 1024;
 
-    // Deletes an old log at `path` (ignoring failure) and makes `path` the
-    // destination of later entries, which stop at `max_bytes`.
+    // Deletes an old log at `path` and its older half (ignoring failure) and
+    // makes `path` the destination of later entries, moved aside at `max_bytes`.
     void attach(const std::filesystem::path& path, std::uintmax_t max_bytes = DEFAULT_MAX_BYTES);
 
     void error(std::string_view message);
@@ -39,6 +41,7 @@ public:
 
 private:
     bool open_file();
+    void rotate();
 
     std::mutex mutex_;
     std::filesystem::path path_;
@@ -46,7 +49,6 @@ private:
     bool opened_once_ = false;
     std::uintmax_t max_bytes_ = DEFAULT_MAX_BYTES;
     std::uintmax_t written_ = 0;
-    bool full_ = false;
 };
 
 // The process-wide log.
