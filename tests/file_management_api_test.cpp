@@ -282,6 +282,7 @@ TEST(FileManagementApi, PathsWithDotComponentsAreRefusedAndNothingChanges) {
 // or the base folder holds every project too.
 TEST(DeleteApi, TheProgramsFolderAndEveryFolderHoldingItAreRefused) {
     const std::string REFUSED = "プログラムのフォルダや、それを含むフォルダは削除できません。";
+    const std::string RENAME_REFUSED = "プログラムのフォルダや、それを含むフォルダの名前は変更できません。";
     test::TempDir outer;
     // The base folder is one level down, so the folder above it is still
     // inside this test's own temporary folder.
@@ -297,13 +298,17 @@ TEST(DeleteApi, TheProgramsFolderAndEveryFolderHoldingItAreRefused) {
          std::vector<std::string>{(outer.path() / "base/tool").string(), "tool", "tool/",
                                   (outer.path() / "base/tool/").string(), outer.path().string()}) {
         EXPECT_TRUE(is_error(delete_entry(client, filepath), 400, REFUSED)) << filepath;
+        // Renamed, it would leave every later write of the settings failing.
+        EXPECT_TRUE(is_error(rename_entry(client, filepath, "moved"), 400, RENAME_REFUSED)) << filepath;
     }
     EXPECT_TRUE(fs::exists(outer.path() / "base/tool/config.ini"));
+    EXPECT_FALSE(fs::exists(outer.path() / "base/moved"));
     EXPECT_EQ(read_file(outer.path() / "base/proj/a.txt"), "A");
     // What lies inside the program's folder is not the folder itself.
     write_file(outer.path() / "base/tool/scratch.txt", "S");
-    EXPECT_TRUE(is_success(delete_entry(client, "tool/scratch.txt")));
-    EXPECT_FALSE(fs::exists(outer.path() / "base/tool/scratch.txt"));
+    EXPECT_TRUE(is_success(rename_entry(client, "tool/scratch.txt", "scratch2.txt")));
+    EXPECT_TRUE(is_success(delete_entry(client, "tool/scratch2.txt")));
+    EXPECT_FALSE(fs::exists(outer.path() / "base/tool/scratch2.txt"));
 }
 
 // The system would end such a name at the NUL and make a shorter one; the

@@ -32,11 +32,12 @@ void refuse_dot_components(const std::string& filepath) {
         throw HttpError(400, "パスに「.」や「..」を含めることはできません。対象を直接指定してください。");
 }
 
-// Removing the program's own folder, or a folder holding it or BASE_DIR,
-// would take the program, its settings and every project with it.
-void refuse_program_folders(const ProgramState& state, const std::string& entry) {
+// Removing or renaming the program's own folder, or a folder holding it or
+// BASE_DIR, would take the program, its settings and every project with it
+// (after a rename, every write of the settings and the registry fails).
+void refuse_program_folders(const ProgramState& state, const std::string& entry, const char* message) {
     if (is_same_or_inside(state.TOOL_DIR, entry) || is_same_or_inside(state.BASE_DIR, entry))
-        throw HttpError(400, "プログラムのフォルダや、それを含むフォルダは削除できません。");
+        throw HttpError(400, message);
 }
 
 }  // namespace
@@ -46,6 +47,7 @@ void api_rename_file(const ProgramState& state, const httplib::Request& req, htt
     std::string path = verify_target_path(state, payload.filepath);
     refuse_base_or_root(state, path, "ベースフォルダやルートフォルダの名前は変更できません。");
     refuse_dot_components(payload.filepath);
+    refuse_program_folders(state, path, "プログラムのフォルダや、それを含むフォルダの名前は変更できません。");
     reject_unrepresentable(payload.new_name);
     std::string new_path = form_new_path(current_system(), parent_folder(path), payload.new_name);
     if (exists_following_links(new_path)) throw HttpError(400, "同名ファイルが既に存在します。");
@@ -83,7 +85,7 @@ void api_delete_file(const ProgramState& state, const httplib::Request& req, htt
         refuse_base_or_root(state, entry, "ベースフォルダやルートフォルダは削除できません。");
     }
     refuse_dot_components(payload.filepath);
-    refuse_program_folders(state, entry);
+    refuse_program_folders(state, entry, "プログラムのフォルダや、それを含むフォルダは削除できません。");
     run_or_answer_500("削除失敗 (" + entry + "): ", "削除に失敗しました。", [&] { files::remove_entry(entry); });
     send_success(res);
 }
