@@ -5,6 +5,8 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <optional>
 #include <random>
 #include <thread>
@@ -33,6 +35,16 @@ httplib::Result load(httplib::Client& client, const std::string& filepath) {
 
 httplib::Result save(httplib::Client& client, const std::string& filepath, const std::string& code) {
     return post_json(client, "/api/save", {{"filepath", filepath}, {"code", code}});
+}
+
+// A save's success answer: the success envelope with the version now on disk.
+::testing::AssertionResult is_saved(const httplib::Result& result) {
+    if (!result || result->status != 200) return ::testing::AssertionFailure() << (result ? result->body : "no answer");
+    nlohmann::json answer = json_of(result);
+    if (answer.size() == 2 && answer.value("status", "") == "success" && answer.contains("version") &&
+        answer["version"].is_string())
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << answer.dump();
 }
 
 mode_t mode_of(const fs::path& path) {
@@ -68,7 +80,9 @@ TEST(LoadApi, TranslatesLineEndsAndKeepsTheByteOrderMark) {
         auto result = load(client, "proj/f.txt");
         ASSERT_TRUE(result) << c.bytes;
         EXPECT_EQ(result->status, 200) << c.bytes;
-        EXPECT_EQ(json_of(result), nlohmann::json({{"code", c.code}})) << c.bytes;
+        nlohmann::json answer = json_of(result);
+        EXPECT_EQ(answer["code"], c.code) << c.bytes;
+        EXPECT_EQ(answer.size(), 2u) << answer.dump();
     }
     EXPECT_FALSE(ws.server().error_log_exists());
 }
@@ -105,6 +119,105 @@ TEST(LoadApi, PathErrorsComeFromThePathCheck) {
     EXPECT_EQ(without_parameter->status, 422);
 }
 
+TEST(LoadApi, RefusesAFileLargerThanTheEditorCanHold) {
+    WorkspaceServer ws;
+    auto client = ws.client();
+    fs::create_directories(ws / "proj");
+    {
+        std::ofstream huge(ws / "proj/huge.log", std::ios::binary);
+    }
+    fs::resize_file(ws / "proj/huge.log", 60'000'001);  // sparse: costs no disk
+    EXPECT_TRUE(is_error(load(client, "proj/huge.log"), 413,
+                         "ファイルが大きすぎるため開けません（60,000,000 バイトまで）。"));
+    // The connection carries the next request as usual.
+    write_file(ws / "proj/small.txt", "small\n");
+    auto small = load(client, "proj/small.txt");
+    ASSERT_TRUE(small);
+    EXPECT_EQ(json_of(small)["code"], "small\n");
+}
+
+// Large texts reach the client whole, written in pieces that each end on a
+// character boundary, with escapes across the pieces' edges.
+TEST(LoadApi, ALargeTextArrivesWhole) {
+    WorkspaceServer ws;
+    auto client = ws.client();
+    std::string text;
+    for (int i = 0; text.size() < 3 * 1024 * 1024; ++i) text += "行 " + std::to_string(i) + "\t\"q\" \\ ü€😀\n";
+    write_file(ws / "proj/big.txt", text);
+    auto result = load(client, "proj/big.txt");
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->status, 200);
+    EXPECT_TRUE(test::same_text(json_of(result)["code"].get<std::string>(), text));
+}
+
+// The editor hands back the version it loaded: a file that another program
+// changed, deleted or made read-only meanwhile is not overwritten unasked.
+TEST(SaveApi, WithTheLoadedVersionAChangedDeletedOrReadOnlyFileIsRefused) {
+    const std::string CHANGED =
+        "ファイルは開いた後に他のプログラムで変更されています。このまま保存すると、その変更は失われます。";
+    const std::string DELETED = "ファイルは開いた後に削除されています。";
+    const std::string READ_ONLY = "ファイルは読み取り専用のため保存できません。";
+    WorkspaceServer ws;
+    auto client = ws.client();
+    auto save_over = [&](const std::string& version) {
+        return post_json(client, "/api/save",
+                         {{"filepath", "proj/a.py"}, {"code", "mine\n"}, {"expected_version", version}});
+    };
+    struct Case {
+        std::string name;
+        std::function<void()> meanwhile;
+        int status;
+        std::string detail;
+        std::optional<std::string> on_disk;  // nothing: no file
+    } cases[] = {
+        {"unchanged", [] {}, 200, "", "mine\r\n"},
+        {"rewritten with the same bytes", [&] { write_file(ws / "proj/a.py", "loaded\r\n"); }, 200, "", "mine\r\n"},
+        {"changed", [&] { write_file(ws / "proj/a.py", "theirs\n"); }, 409, CHANGED, "theirs\n"},
+        {"deleted", [&] { fs::remove(ws / "proj/a.py"); }, 409, DELETED, std::nullopt},
+        {"made read-only", [&] { fs::permissions(ws / "proj/a.py", static_cast<fs::perms>(0444)); }, 409, READ_ONLY,
+         "loaded\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(ws / "proj/a.py");
+        write_file(ws / "proj/a.py", "loaded\r\n");
+        auto loaded = json_of(load(client, "proj/a.py"));
+        ASSERT_TRUE(loaded["version"].is_string());
+        c.meanwhile();
+        auto result = save_over(loaded["version"]);
+        if (c.status == 200) {
+            EXPECT_TRUE(is_saved(result));
+        } else {
+            EXPECT_TRUE(is_error(result, c.status, c.detail));
+        }
+        EXPECT_EQ(fs::exists(ws / "proj/a.py"), c.on_disk.has_value());
+        if (c.on_disk) {
+            EXPECT_EQ(read_file(ws / "proj/a.py"), *c.on_disk);
+        }
+        if (fs::exists(ws / "proj/a.py")) fs::permissions(ws / "proj/a.py", static_cast<fs::perms>(0644));
+    }
+    // The version a save answers is the one the next save hands back.
+    write_file(ws / "proj/a.py", "loaded\n");
+    auto first = post_json(client, "/api/save",
+                           {{"filepath", "proj/a.py"}, {"code", "one\n"},
+                            {"expected_version", json_of(load(client, "proj/a.py"))["version"]}});
+    ASSERT_TRUE(is_saved(first));
+    auto second = post_json(client, "/api/save", {{"filepath", "proj/a.py"}, {"code", "two\n"},
+                                                  {"expected_version", json_of(first)["version"]}});
+    ASSERT_TRUE(is_saved(second));
+    EXPECT_EQ(read_file(ws / "proj/a.py"), "two\n");
+    EXPECT_EQ(json_of(load(client, "proj/a.py"))["version"], json_of(second)["version"]);
+
+    // Without the version a changed file is replaced, as always; a read-only
+    // one never is.
+    write_file(ws / "proj/b.txt", "theirs\n");
+    EXPECT_TRUE(is_saved(save(client, "proj/b.txt", "mine\n")));
+    EXPECT_EQ(read_file(ws / "proj/b.txt"), "mine\n");
+    fs::permissions(ws / "proj/b.txt", static_cast<fs::perms>(0444));
+    EXPECT_TRUE(is_error(save(client, "proj/b.txt", "again\n"), 500, "保存に失敗しました。"));
+    EXPECT_EQ(read_file(ws / "proj/b.txt"), "mine\n");
+}
+
 TEST(SaveApi, WritesNativeLineEndsAndCreatesMissingFolders) {
     WorkspaceServer ws;
     auto client = ws.client();
@@ -118,7 +231,7 @@ TEST(SaveApi, WritesNativeLineEndsAndCreatesMissingFolders) {
         {"", ""},
     };
     for (const Case& c : cases) {
-        EXPECT_TRUE(is_success(save(client, "proj/new/deeper/f.txt", c.code)));
+        EXPECT_TRUE(is_saved(save(client, "proj/new/deeper/f.txt", c.code)));
         EXPECT_EQ(read_file(ws / "proj/new/deeper/f.txt"), c.bytes);
         EXPECT_EQ(fs::file_size(ws / "proj/new/deeper/f.txt"), c.bytes.size());
     }
@@ -132,7 +245,7 @@ TEST(SaveApi, LoadThenSaveKeepsTheFileByteForByte) {
     write_file(ws / "proj/a.c", original);
     auto loaded = load(client, "proj/a.c");
     ASSERT_TRUE(loaded);
-    EXPECT_TRUE(is_success(save(client, "proj/a.c", json_of(loaded)["code"].get<std::string>())));
+    EXPECT_TRUE(is_saved(save(client, "proj/a.c", json_of(loaded)["code"].get<std::string>())));
     EXPECT_EQ(read_file(ws / "proj/a.c"), original);
 }
 
@@ -164,7 +277,7 @@ TEST(SaveApi, KeepsTheLineEndOfTheFileItReplaces) {
             write_file(ws / "proj/f.txt", *c.before);
             ASSERT_TRUE(load(client, "proj/f.txt")) << c.name;
         }
-        EXPECT_TRUE(is_success(save(client, "proj/f.txt", c.code))) << c.name;
+        EXPECT_TRUE(is_saved(save(client, "proj/f.txt", c.code))) << c.name;
         EXPECT_EQ(read_file(ws / "proj/f.txt"), c.after) << c.name;
     }
     EXPECT_FALSE(ws.server().error_log_exists());
@@ -175,7 +288,7 @@ TEST(SaveApi, KeepsModeHardLinksAndSymbolicLinks) {
     auto client = ws.client();
     write_file(ws / "proj/script.sh", "old\n");
     fs::permissions(ws / "proj/script.sh", static_cast<fs::perms>(0751));
-    EXPECT_TRUE(is_success(save(client, "proj/script.sh", "new\n")));
+    EXPECT_TRUE(is_saved(save(client, "proj/script.sh", "new\n")));
     EXPECT_EQ(read_file(ws / "proj/script.sh"), "new\n");
     EXPECT_EQ(mode_of(ws / "proj/script.sh"), 0751u);
 
@@ -183,7 +296,7 @@ TEST(SaveApi, KeepsModeHardLinksAndSymbolicLinks) {
     write_file(ws / "proj/one.txt", "a much longer former text\n");
     fs::permissions(ws / "proj/one.txt", static_cast<fs::perms>(0640));
     fs::create_hard_link(ws / "proj/one.txt", ws / "proj/two.txt");
-    EXPECT_TRUE(is_success(save(client, "proj/two.txt", "short\n")));
+    EXPECT_TRUE(is_saved(save(client, "proj/two.txt", "short\n")));
     EXPECT_EQ(read_file(ws / "proj/one.txt"), "short\n");
     EXPECT_EQ(fs::hard_link_count(ws / "proj/one.txt"), 2u);
     EXPECT_EQ(mode_of(ws / "proj/one.txt"), 0640u);
@@ -191,7 +304,7 @@ TEST(SaveApi, KeepsModeHardLinksAndSymbolicLinks) {
     // Saving through a link writes the target and leaves the link a link.
     write_file(ws / "proj/target.txt", "old\n");
     fs::create_symlink("target.txt", ws / "proj/link.txt");
-    EXPECT_TRUE(is_success(save(client, "proj/link.txt", "new\n")));
+    EXPECT_TRUE(is_saved(save(client, "proj/link.txt", "new\n")));
     EXPECT_TRUE(fs::is_symlink(ws / "proj/link.txt"));
     EXPECT_EQ(read_file(ws / "proj/target.txt"), "new\n");
     EXPECT_EQ(names_in(ws / "proj"),
@@ -240,7 +353,7 @@ TEST(SaveApi, WriteThatFailsPartWayLeavesTheFormerContentsWhole) {
               std::string::npos)
         << ws.error_log();
     // A text within the limit still saves.
-    EXPECT_TRUE(is_success(save(client, "proj/big.txt", "short\n")));
+    EXPECT_TRUE(is_saved(save(client, "proj/big.txt", "short\n")));
     EXPECT_EQ(read_file(ws / "proj/big.txt"), "short\n");
 }
 
@@ -262,7 +375,7 @@ TEST(SaveApi, AServiceKilledWhileSavingLeavesNoTemporaryFile) {
             // How long one whole save takes here decides when to strike.
             auto client = server.client();
             auto started = std::chrono::steady_clock::now();
-            ASSERT_TRUE(is_success(save(client, "proj/big.txt", former)));
+            ASSERT_TRUE(is_saved(save(client, "proj/big.txt", former)));
             one_save = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started);
             continue;
         }
@@ -280,6 +393,50 @@ TEST(SaveApi, AServiceKilledWhileSavingLeavesNoTemporaryFile) {
     }
 }
 
+// The same for a file with two names, which is rewritten in place: after each
+// kill, the next load finds one whole version under both names.
+TEST(SaveApi, AServiceKilledWhileRewritingAHardLinkedFileLeavesEveryNameWhole) {
+    test::TempDir root;
+    fs::create_directories(root / "tool");
+    const std::string former(50 * 1024 * 1024, 'o');
+    const std::string next(50 * 1024 * 1024 - 3, 'n');
+    write_file(root / "proj/big.txt", former);
+    fs::create_hard_link(root / "proj/big.txt", root / "proj/other-name.txt");
+    std::mt19937 random(std::random_device{}());
+    std::chrono::microseconds one_save{};
+    for (int round = 0; round < 6; ++round) {
+        test::ServerProcess server({.working_dir = root / "tool"});
+        auto client = server.client();
+        if (round == 0) {
+            auto started = std::chrono::steady_clock::now();
+            ASSERT_TRUE(is_saved(save(client, "proj/big.txt", former)));
+            one_save = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started);
+            continue;
+        }
+        std::thread saving([&] {
+            auto saver = server.client();
+            save(saver, "proj/big.txt", round % 2 ? next : former);
+        });
+        std::this_thread::sleep_for(std::chrono::microseconds(
+            std::uniform_int_distribution<long long>(one_save.count() / 4, one_save.count() * 3 / 2)(random)));
+        kill(server.pid(), SIGKILL);
+        saving.join();
+
+        test::ServerProcess after({.working_dir = root / "tool"});
+        auto reader = after.client();
+        auto loaded = load(reader, "proj/other-name.txt");
+        ASSERT_TRUE(loaded) << "round " << round;
+        const std::string code = json_of(loaded)["code"].get<std::string>();
+        EXPECT_TRUE(code == former || code == next) << "round " << round << ": " << code.size() << " bytes";
+        EXPECT_TRUE(test::same_text(read_file(root / "proj/big.txt"), code)) << "round " << round;
+        EXPECT_EQ(fs::hard_link_count(root / "proj/big.txt"), 2u);
+        EXPECT_EQ(names_in(root / "proj"), (std::vector<std::string>{"big.txt", "other-name.txt"})) << "round " << round;
+        // The copy of the former contents went with the load.
+        for (const std::string& name : names_in(root / "tool"))
+            EXPECT_FALSE(name.starts_with("former-")) << "round " << round << ": " << name;
+    }
+}
+
 TEST(SaveApi, TemporaryFilesAreNeverListedAndAStaleOneGoesAtTheNextSave) {
     WorkspaceServer ws;
     auto client = ws.client();
@@ -292,7 +449,7 @@ TEST(SaveApi, TemporaryFilesAreNeverListedAndAStaleOneGoesAtTheNextSave) {
     for (const auto& item : listing.value("items", nlohmann::json::array())) listed.push_back(item.at("name").get<std::string>());
     EXPECT_EQ(listed, (std::vector<std::string>{".notes.tmp", "big.txt"})) << listing.dump();
 
-    EXPECT_TRUE(is_success(save(client, "proj/big.txt", "new\n")));
+    EXPECT_TRUE(is_saved(save(client, "proj/big.txt", "new\n")));
     EXPECT_EQ(read_file(ws / "proj/big.txt"), "new\n");
     EXPECT_EQ(names_in(ws / "proj"),
               (std::vector<std::string>{".notes.tmp", ".other.txt.00000000000000ff.tmp", "big.txt"}));
@@ -310,7 +467,7 @@ TEST(SaveApi, AFileThatCannotBeSwappedIsRewrittenInPlaceKeepingItsOwner) {
     fs::permissions(ws / "open", static_cast<fs::perms>(0777));
     for (const char* name : {"closed/shared.txt", "open/theirs.txt"}) {
         fs::permissions(ws / name, static_cast<fs::perms>(0666));
-        EXPECT_TRUE(is_success(save(client, name, "new\n"))) << name;
+        EXPECT_TRUE(is_saved(save(client, name, "new\n"))) << name;
         EXPECT_EQ(read_file(ws / name), "new\n") << name;
         struct stat info {};
         ASSERT_EQ(stat((ws / name).c_str(), &info), 0);
@@ -340,8 +497,13 @@ TEST(ImageApi, SendsTheBytesWithTheMediaTypeOfTheExtension) {
         {"icon.svg", "image/svg+xml"},
         {"pic.webp", "image/webp"},
         {"scan.bmp", "image/bmp"},
-        {"data.unknownext", "text/plain; charset=utf-8"},
-        {"Makefile", "text/plain; charset=utf-8"},
+        // Nothing but a picture goes out as what it is: a script or page of
+        // the project must never be taken up by a page of this origin.
+        {"data.unknownext", "application/octet-stream"},
+        {"Makefile", "application/octet-stream"},
+        {"app.js", "application/octet-stream"},
+        {"page.html", "application/octet-stream"},
+        {"style.css", "application/octet-stream"},
     };
     for (const Case& c : cases) {
         write_file(ws / "proj/img" / c.name, picture);

@@ -32,10 +32,15 @@ struct CodePayload {
 struct SavePayload {
     std::string filepath;
     std::string code;
+    // /api/save only: the `version` of the file that the load answered. When
+    // given, the save is refused (409) if the file on disk is no longer that
+    // version. Other endpoints that take this record ignore it.
+    std::string expected_version;
     static constexpr auto fields() {
         using R = SavePayload;
         return std::array{Field<R>{"filepath", &R::filepath, REQUIRED},
-                          Field<R>{"code", &R::code, REQUIRED}};
+                          Field<R>{"code", &R::code, REQUIRED},
+                          Field<R>{"expected_version", &R::expected_version, OPTIONAL}};
     }
 };
 

@@ -78,3 +78,20 @@ export const askText = (title, label, value = '', { selectStem = false } = {}) =
 export const confirmAction = (message, title = '確認') => ask({ title, message });
 
 export const showMessage = (message, title = 'お知らせ') => ask({ title, message, okOnly: true });
+
+// One question with a button for each of `choices` ({ label, value,
+// primary }); answers the chosen value, or null for Escape.
+export function chooseAction(message, title, choices) {
+  return new Promise((resolve) => {
+    const modal = openModal(title);
+    modal.body.append(el('p', { class: 'dialog-message', text: message }));
+    const finish = (answer) => { modal.close(); resolve(answer); };
+    const buttons = choices.map((choice) =>
+      button(choice.label, () => finish(choice.value), choice.primary ? { class: 'primary' } : {}));
+    modal.actions.append(...buttons);
+    modal.dialog.addEventListener('keydown', (event) => {
+      if (event.key === 'Escape') { event.preventDefault(); finish(null); }
+    });
+    (buttons.find((item) => item.classList.contains('primary')) || buttons[0]).focus();
+  });
+}

@@ -5,8 +5,15 @@
 import { el, button } from './dom.js';
 import { api } from './api.js';
 import { baseName, isPictureName, isWithin } from './paths.js';
-import { confirmAction, showMessage } from './dialogs.js';
+import { chooseAction, confirmAction, showMessage } from './dialogs.js';
 import { loadMonaco, languageFor } from './monaco_loader.js';
+
+// The service's sentences for a save refused because the file on disk is no
+// longer the version the tab loaded (status 409).
+const DELETED_ON_DISK = 'ファイルは開いた後に削除されています。';
+const READ_ONLY_ON_DISK = 'ファイルは読み取り専用のため保存できません。';
+// The diff tab of the disk's text against the editor's.
+const DISK_VERSION = 'ディスク';
 
 // Beyond this the editor becomes too slow to use.
 const MAX_EDITOR_CHARS = 20 * 1024 * 1024;
@@ -93,7 +100,11 @@ export class EditorArea {
             model.setEOL(this.monaco.editor.EndOfLineSequence.LF);
             if (answer.code.length > LARGE_FILE_CHARS)
               model.updateOptions({ bracketColorizationOptions: { enabled: false, independentColorPoolPerBracketType: false } });
-            tab = this.addTab({ kind: 'text', path, title: name, model, savedVersion: model.getAlternativeVersionId() });
+            // diskVersion: what the file held when loaded or last saved, sent
+            // back with each save so that another program's change is not
+            // overwritten unasked.
+            tab = this.addTab({ kind: 'text', path, title: name, model, savedVersion: model.getAlternativeVersionId(),
+                                diskVersion: answer.version });
           }
         }
       }
@@ -128,6 +139,8 @@ export class EditorArea {
     if (!tab) {
       const original = this.monaco.editor.createModel(code, current.model.getLanguageId());
       tab = this.addTab({ kind: 'diff', path, hash, title: `${baseName(path)} @${hash} ↔ 現在`, model: original, current });
+    } else if (tab.model.getValue() !== code) {
+      tab.model.setValue(code);  // the disk's text may have changed again
     }
     this.activate(tab);
   }
@@ -195,30 +208,81 @@ export class EditorArea {
     this.onChange();
   }
 
-  // Saves the active file; answers true when it was written. A failed save
-  // keeps the text and the unsaved mark and shows the service's message.
-  async saveActive() {
+  // Saves the active file; answers true when it was written.
+  saveActive() {
     const tab = this.active?.kind === 'diff' ? this.active.current : this.active;
-    if (!tab || tab.kind !== 'text') return false;
+    if (!tab || tab.kind !== 'text') return Promise.resolve(false);
+    return this.saveTab(tab);
+  }
+
+  // Writes `tab`'s text. Unless `overwrite`, only over the version the tab
+  // loaded: a file changed, deleted or made read-only meanwhile is refused
+  // by the service, and the user chooses what happens. A failed save keeps
+  // the text and the unsaved mark and shows the service's message.
+  async saveTab(tab, { overwrite = false } = {}) {
     const version = tab.model.getAlternativeVersionId();
     tab.saving = true;
     tab.failure = null;
     this.onChange();
     try {
-      await api.save(tab.path, tab.model.getValue(this.monaco.editor.EndOfLinePreference.LF));
+      const answer = await api.save(tab.path, tab.model.getValue(this.monaco.editor.EndOfLinePreference.LF),
+        overwrite ? undefined : tab.diskVersion);
       tab.savedVersion = version;
+      tab.diskVersion = answer?.version;
       this.onSaved(tab.path);
       return true;
     } catch (failure) {
       tab.failure = failure.message;
       tab.saving = false;
       this.refreshMarks();
+      if (failure.status === 409) return this.resolveSaveConflict(tab, failure.message);
       await showMessage(failure.message, '保存に失敗しました');
       return false;
     } finally {
       tab.saving = false;
       this.refreshMarks();
     }
+  }
+
+  // The file on disk is not what the tab loaded: compare, overwrite, take
+  // the disk's text, or leave everything as it is.
+  async resolveSaveConflict(tab, message) {
+    if (message === READ_ONLY_ON_DISK) {
+      await showMessage(message, '保存できません');
+      return false;
+    }
+    const title = `「${tab.title}」の保存`;
+    const cancel = { label: 'キャンセル', value: null };
+    if (message === DELETED_ON_DISK) {
+      const choice = await chooseAction(message, title, [{ label: '保存し直す', value: 'save', primary: true }, cancel]);
+      return choice === 'save' ? this.saveTab(tab, { overwrite: true }) : false;
+    }
+    const choice = await chooseAction(message, title, [
+      { label: '比較', value: 'compare', primary: true },
+      { label: '上書き保存', value: 'overwrite' },
+      { label: 'ディスクの内容を読み込む', value: 'reload' },
+      cancel,
+    ]);
+    if (choice === 'overwrite') return this.saveTab(tab, { overwrite: true });
+    if (choice === 'compare' || choice === 'reload') {
+      let disk;
+      try {
+        disk = await api.load(tab.path);
+      } catch (failure) {
+        await showMessage(failure.message, 'ディスクの内容を読み込めませんでした');
+        return false;
+      }
+      if (choice === 'compare') {
+        this.openDiff(tab.path, DISK_VERSION, disk.code);
+      } else {
+        tab.model.setValue(disk.code);
+        tab.savedVersion = tab.model.getAlternativeVersionId();
+        tab.diskVersion = disk.version;
+        tab.failure = null;
+        this.refreshMarks();
+      }
+    }
+    return false;
   }
 
   async closeTab(tab) {
