@@ -7,6 +7,7 @@ import { launchersFor, scriptExtension } from '../../app/static/js/launch_target
 import { refusingSwitch, switchLabel } from '../../app/static/js/permission_notice.js';
 import { projectTitle, systemHasDockerDesktop } from '../../app/static/js/docker_panel.js';
 import { ApiError } from '../../app/static/js/api.js';
+import { describeFailure, failureLine } from '../../app/static/js/ai_failure.js';
 
 test('an error answer becomes one readable message', () => {
   const cases = [
@@ -80,4 +81,29 @@ test('Docker Desktop is offered on Windows and macOS, and a project is shown by 
   assert.equal(projectTitle({ path: '/srv/shop/', name: '' }), 'shop');
   assert.equal(projectTitle({ name: 7 }), '7');
   assert.equal(projectTitle('not a record'), '（名前なし）');
+});
+
+test('an AI failure marker is told in words: the provider\'s message, or that nothing could connect', () => {
+  const cases = [
+    ['[\u26A0\uFE0F Gemini API エラー (401): {"error":{"code":401,"message":"API key not valid. Please pass a valid API key.","status":"INVALID_ARGUMENT"}}]',
+      'Gemini API エラー (401): API key not valid. Please pass a valid API key.'],
+    // Gemini may wrap its error document in an array.
+    ['[\u26A0\uFE0F Gemini API エラー (404): [{"error":{"message":"models/x is not found"}}]]', 'Gemini API エラー (404): models/x is not found'],
+    // A body without a message of its own is shown as it came.
+    ['[\u26A0\uFE0F OpenAI API エラー (401): {"error": {"code": "invalid_api_key"}}]', 'OpenAI API エラー (401): {"error": {"code": "invalid_api_key"}}'],
+    ['[\u26A0\uFE0F OpenAI API エラー (502): <html>Bad gateway</html>]', 'OpenAI API エラー (502): <html>Bad gateway</html>'],
+    ['[\u26A0\uFE0F OpenAI API エラー (500): ]', 'OpenAI API エラー (500)'],
+    [`[\u26A0\uFE0F Gemini API エラー (500): ${'x'.repeat(600)}]`, `Gemini API エラー (500): ${'x'.repeat(500)}…`],
+    ['[\u26A0\uFE0F 通信エラーが発生しました: Failed to connect to 127.0.0.1 port 9 after 0 ms: Couldn\'t connect to server]',
+      '接続できませんでした: Failed to connect to 127.0.0.1 port 9 after 0 ms: Couldn\'t connect to server'],
+    ['[\u26A0\uFE0F OpenAI 通信エラー: Could not resolve host: api.example]', '接続できませんでした: Could not resolve host: api.example'],
+    // A connection that broke after it was made keeps the marker's words.
+    ['[\u26A0\uFE0F 通信エラーが発生しました: Recv failure: Connection reset by peer]', '通信エラーが発生しました: Recv failure: Connection reset by peer'],
+  ];
+  for (const [marker, line] of cases) assert.equal(failureLine(marker), line, marker);
+
+  assert.deepEqual(describeFailure('x', { arrived: false }),
+    { lines: ['x', '回答は届いていません。'], status: '回答を受け取れませんでした。' });
+  assert.deepEqual(describeFailure('x', { arrived: true }),
+    { lines: ['x', 'ここまでに届いた回答を下に表示しています。'], status: '回答の途中でエラーになりました。' });
 });

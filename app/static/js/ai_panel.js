@@ -9,6 +9,7 @@ import { baseName, folderOf, joinPath } from './paths.js';
 import { askText, confirmAction, showMessage } from './dialogs.js';
 import { openSettings } from './settings_dialog.js';
 import { AnswerText } from './answer_text.js';
+import { describeFailure, failureLine } from './ai_failure.js';
 import { StreamingMarkdown } from './markdown_stream.js';
 import { copyText } from './clipboard.js';
 
@@ -148,8 +149,7 @@ export class AiPanel {
       this.view.append(rest);
       await this.view.end();
       if (run !== this.current) return;
-      if (marker) this.showError(marker);
-      if (marker) this.setStatus('回答の途中でエラーになりました。');
+      if (marker) this.showFailure(describeFailure(failureLine(marker), { arrived: !run.answer.isEmpty() }));
       else if (run.answer.isEmpty()) this.setStatus('AIサービスからの回答は空でした。');
       else this.setStatus(`${label}の回答が届きました。`);
     } catch (failure) {
@@ -160,6 +160,8 @@ export class AiPanel {
       if (run !== this.current) return;
       if (stopped) {
         this.setStatus(!run.answer.isEmpty() ? '停止しました。ここまでの回答を表示しています。' : '停止しました。');
+      } else if (failure.whileReading) {
+        this.showFailure(describeFailure(failure.message, { arrived: !run.answer.isEmpty() }));
       } else {
         this.showError(failure.message);
         this.setStatus('回答を受け取れませんでした。');
@@ -178,7 +180,7 @@ export class AiPanel {
         chunk = await reader.read();
       } catch (failure) {
         if (failure.name === 'AbortError') throw failure;
-        throw new Error(`回答の受信中に接続が切れました: ${failure.message}`);
+        throw Object.assign(new Error(`回答の受信中に接続が切れました: ${failure.message}`), { whileReading: true });
       }
       if (run !== this.current) throw new DOMException('another answer was asked for', 'AbortError');
       if (chunk.done) break;
@@ -202,8 +204,15 @@ export class AiPanel {
     this.status.textContent = text;
   }
 
-  showError(text) {
-    this.errorSlot.replaceChildren(el('div', { class: 'ai-error', role: 'alert', text }));
+  // One alert; each of `lines` is a line of its own.
+  showError(...lines) {
+    this.errorSlot.replaceChildren(el('div', { class: 'ai-error', role: 'alert' },
+      ...lines.map((text) => el('div', { class: 'ai-error-line', text }))));
+  }
+
+  showFailure({ lines, status }) {
+    this.showError(...lines);
+    this.setStatus(status);
   }
 
   clearError() {

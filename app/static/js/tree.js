@@ -17,13 +17,15 @@ export const MARK_MEANINGS = {
 
 export class FolderTree {
   // `load(path)` answers the folder listing; `onOpen(row)` opens a file;
-  // `onMenu(row, x, y)` shows the context menu for a row.
-  constructor(element, { load, onOpen, onMenu, onSelect }) {
+  // `onMenu(row, x, y)` shows the context menu for a row;
+  // `onExpandFailure(row, failure)` tells the user why a folder stayed closed.
+  constructor(element, { load, onOpen, onMenu, onSelect, onExpandFailure }) {
     this.element = element;
     this.load = load;
     this.onOpen = onOpen;
     this.onMenu = onMenu;
     this.onSelect = onSelect || (() => {});
+    this.onExpandFailure = onExpandFailure || (() => {});
     this.rows = [];
     this.active = -1;   // the selected row; -1 until the user picks one
     this.root = null;
@@ -91,7 +93,13 @@ export class FolderTree {
       this.rows.splice(index + 1, end - index - 1);
       row.expanded = false;
     } else {
-      const listing = await this.load(row.path);
+      let listing;
+      try {
+        listing = await this.load(row.path);
+      } catch (failure) {
+        this.onExpandFailure(row, failure);
+        return;
+      }
       const at = this.rows.indexOf(row);
       if (at < 0 || row.expanded) return;
       this.rows.splice(at + 1, 0, ...this.rowsOf(listing, row.depth + 1));
