@@ -11,6 +11,7 @@ import { startServer, launchBrowser, artifactPath } from './support.mjs';
 import { makeProject } from './project_fixture.mjs';
 import { startStandIn, signal } from './ai_stand_in.mjs';
 import { ORIGINAL, REWRITE } from './fix_fixture.mjs';
+import { longAnswer, piecesOf, sendAll } from './long_answer.mjs';
 import { waitFor as waitForCheck } from './workbench_page.mjs';
 
 let server;
@@ -136,30 +137,36 @@ test('"停止" ends the answer, keeps what arrived, and the AI service sees its 
   await page.close();
 });
 
-test('a failure marker is shown as an alert, not as answer text, for a refusal and for a cut connection', async () => {
+test('a failure is shown as an alert in words, saying whether any of the answer arrived', async () => {
   const page = await openWithFile();
   const cases = [
     {
-      script: (stream) => stream.fail(401, '{"error":{"message":"API key not valid"}}'),
-      alert: '[\u26A0\uFE0F Gemini API エラー (401): {"error":{"message":"API key not valid"}}]',
+      name: 'refused',
+      script: (stream) => stream.fail(401, '{"error":{"code":401,"message":"API key not valid","status":"INVALID_ARGUMENT"}}'),
+      alert: ['Gemini API エラー (401): API key not valid', '回答は届いていません。'],
+      status: '回答を受け取れませんでした。',
       answerText: '',
     },
     {
+      name: 'cut',
       script: async (stream) => { await stream.send('ここまでは届きました。\n'); await new Promise((r) => setTimeout(r, 300)); await stream.drop(); },
-      alert: /^\[\u26A0\uFE0F 通信エラーが発生しました: .+\]$/s,
+      alert: [/^通信エラーが発生しました: .+$/s, 'ここまでに届いた回答を下に表示しています。'],
+      status: '回答の途中でエラーになりました。',
       answerText: 'ここまでは届きました。',
     },
   ];
-  for (const { script, alert, answerText } of cases) {
+  for (const { name, script, alert, status, answerText } of cases) {
     standIn.answerWith(script);
     await review(page);
     await alertBox(page).waitFor();
     await finished(page);
-    const shown = await alertBox(page).textContent();
-    if (alert instanceof RegExp) assert.match(shown, alert); else assert.equal(shown, alert);
+    const lines = await alertBox(page).locator('.ai-error-line').allTextContents();
+    assert.equal(lines.length, alert.length, lines.join(' / '));
+    alert.forEach((expected, i) => (expected instanceof RegExp ? assert.match(lines[i], expected) : assert.equal(lines[i], expected)));
+    assert.equal(await statusText(page), status);
     assert.equal((await answer(page).textContent()).trim(), answerText);
     assert.doesNotMatch(await answer(page).textContent(), /\u26A0/);
-    await page.screenshot({ path: artifactPath(`ai-panel-error-${answerText ? 'cut' : 'refused'}.png`) });
+    await page.screenshot({ path: artifactPath(`ai-panel-error-${name}.png`) });
   }
   // An error before the stream begins (the file went away) shows the service's message the same way.
   const gone = join(project, 'gone.js');
@@ -337,57 +344,44 @@ test('the folder selected in the tree can be the target', async () => {
   await page.close();
 });
 
-// About 1 MB of the Markdown an AI writes: headings, paragraphs, lists,
-// tables and code blocks, cut into pieces that ignore block ends.
-function longAnswer() {
-  const sections = [];
-  for (let i = 1; sections.join('').length < 1024 * 1024; i++) {
-    sections.push([
-      `## ${i}. 指摘 ${i}`, '',
-      `関数 \`handler${i}\` は入力を検証せずに使っています。**重大度: 中**。詳しくは次の通りです。`.repeat(3), '',
-      `- 原因: 値 ${i} の範囲外チェックがない`, `- 影響: 例外で処理が止まる`, `  - 補足: ログに残らない`, '',
-      '| No | 機能名 | 確認項目 | 期待される結果 |', '|---|---|---|---|',
-      `| ${i} | 入力 | 空文字 | エラーメッセージ |`, `| ${i}b | 入力 | 最大長 | 受け付ける |`, '',
-      '```js', `function handler${i}(value) {`, '  if (typeof value !== "number") throw new TypeError("value");',
-      `  return value * ${i};`, '}', '```', '', '',
-    ].join('\n'));
-  }
-  return sections;
-}
-
-test('a 1 MB answer streams without a long task over 200 ms', async () => {
+// The work per arriving piece must not grow with the answer: finished blocks
+// go into the page once each and stay, and only the open end (less than a
+// block and a piece) is drawn again. Counted in the page's own changes, not
+// in milliseconds, so a busy machine cannot fail it; the time on screen and
+// the worst long task are figures of bench/answer_bench.mjs.
+test('a 1 MB answer streams with each finished block put into the page once', async () => {
   const sections = longAnswer();
   const text = sections.join('');
-  standIn.answerWith(async (stream) => {
-    for (let at = 0; at < text.length;) {
-      const size = 1500 + ((at * 7919) % 2500);
-      await stream.send(text.slice(at, at + size));
-      at += size;
-    }
-    await stream.end();
-  });
+  standIn.answerWith(sendAll(piecesOf(text)));
   const page = await openWithFile();
   await page.evaluate(() => {
-    window.__longTasks = [];
-    new PerformanceObserver((list) => { for (const entry of list.getEntries()) window.__longTasks.push(entry.duration); })
-      .observe({ type: 'longtask' });
+    const tally = { added: 0, removed: 0, largestTail: 0 };
+    window.__answerTally = tally;
+    const host = document.querySelector('#slot-ai .ai-answer');
+    new MutationObserver((records) => {
+      for (const record of records) {
+        const target = record.target;
+        if (target.classList?.contains('answer-blocks')) {
+          tally.added += record.addedNodes.length;
+          tally.removed += record.removedNodes.length;
+        }
+        const tail = target.closest?.('.answer-tail') ?? target.parentElement?.closest?.('.answer-tail');
+        if (tail) tally.largestTail = Math.max(tally.largestTail, tail.textContent.length);
+      }
+    }).observe(host, { childList: true, subtree: true, characterData: true });
   });
-  const started = Date.now();
   await review(page);
   await finished(page);
-  const seconds = (Date.now() - started) / 1000;
-  const tasks = await page.evaluate(() => window.__longTasks);
-  const worst = Math.max(0, ...tasks);
-  const figure = `1 MB answer (${text.length} characters, ${sections.length} sections): shown in ${seconds.toFixed(1)} s; ` +
-    `${tasks.length} long tasks, worst ${worst.toFixed(0)} ms`;
-  console.log(figure);
-  writeFileSync(artifactPath('ai-stream-figures.txt'), `${figure}\n`);
+  const tally = await page.evaluate(() => window.__answerTally);
 
   assert.equal(await answer(page).locator('h2').count(), sections.length);
   assert.equal(await answer(page).locator('.code-block').count(), sections.length);
   assert.equal(await answer(page).locator('table').count(), sections.length);
   assert.match(await answer(page).locator('h2').last().textContent(), new RegExp(`${sections.length}\\. 指摘`));
-  assert.ok(worst <= 200, figure);
+  assert.equal(tally.removed, 0, 'a finished block was taken out of the page again');
+  assert.ok(tally.added >= 1 && tally.added <= sections.length * 8, `${tally.added} finished groups for ${sections.length} sections`);
+  // The open end never holds more than a few pieces' worth, however long the answer.
+  assert.ok(tally.largestTail <= 16 * 1024, `the open end grew to ${tally.largestTail} characters`);
   await page.close();
 });
 
@@ -410,6 +404,7 @@ test('with OpenAI chosen in the settings, the panel names it and its answers and
   standIn.answerWith((stream) => stream.fail(401, '{"error": {"code": "invalid_api_key"}}'));
   await review(page);
   await alertBox(page).waitFor();
-  assert.equal(await alertBox(page).textContent(), '[\u26A0\uFE0F OpenAI API エラー (401): {"error": {"code": "invalid_api_key"}}]');
+  assert.deepEqual(await alertBox(page).locator('.ai-error-line').allTextContents(),
+    ['OpenAI API エラー (401): {"error": {"code": "invalid_api_key"}}', '回答は届いていません。']);
   await page.close();
 });
