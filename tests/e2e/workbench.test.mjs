@@ -215,6 +215,13 @@ test('the editor\'s language worker runs: a JavaScript syntax error gets its mar
   rmSync(join(project, 'broken.js'));
 });
 
+async function saveAgainAfterDeletion(page) {
+  const question = page.getByRole('dialog', { name: '「app.js」の保存' });
+  await question.waitFor({ timeout: 10000 });
+  assert.match(await question.textContent(), /ファイルは開いた後に削除されています。/);
+  await question.getByRole('button', { name: '保存し直す' }).click();
+}
+
 test('a save that fails keeps the text and the unsaved mark and shows why', async () => {
   const page = await openWorkbench();
   await treeItem(page, 'src').dblclick();
@@ -224,9 +231,11 @@ test('a save that fails keeps the text and the unsaved mark and shows why', asyn
   // The folder of the file becomes a file, so the save cannot write.
   rmSync(join(project, 'src'), { recursive: true });
   writeFileSync(join(project, 'src'), 'not a folder');
+  // The file is gone from where it was loaded: the save asks first, and
+  // saving it again there fails.
   await page.keyboard.press('Control+s');
-  await dialog(page).waitFor();
-  assert.match(await dialog(page).textContent(), /保存に失敗しました。/);
+  await saveAgainAfterDeletion(page);
+  await waitFor(async () => /保存に失敗しました。/.test(await dialog(page).textContent({ timeout: 1000 })), 'the failure');
   assert.equal(await page.textContent('#status-save'), '未保存（保存に失敗）');
   await page.screenshot({ path: artifactPath('save-failed.png') });
   await dialog(page).getByRole('button', { name: 'OK' }).click();
@@ -236,6 +245,7 @@ test('a save that fails keeps the text and the unsaved mark and shows why', asyn
   rmSync(join(project, 'src'));
   mkdirSync(join(project, 'src'));
   await page.keyboard.press('Control+s');
+  await saveAgainAfterDeletion(page);
   await waitFor(() => existsSync(join(project, 'src', 'app.js')) &&
     readFileSync(join(project, 'src', 'app.js'), 'utf8').endsWith('// kept'), 'the second save');
   await waitFor(async () => (await tab(page, 'app.js').locator('.unsaved-mark').textContent({ timeout: 1000 })) === '', 'the mark to go');
