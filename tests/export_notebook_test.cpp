@@ -27,12 +27,13 @@ const std::string HEAD_OF_PROJ =
     "# プロジェクトソースコード (NotebookLM 解析用)\n\n- 対象ディレクトリ: proj\n\n- 出力日時: TIME\n\n";
 
 // A program folder "tool", the project "proj" beside it and a home folder
-// whose Downloads folder the test makes (or not).
+// whose Downloads folder the test makes (or not). The desktop's settings are
+// looked for in the home folder's .config, whatever the machine's own are.
 class ExportNotebook : public ::testing::Test {
 protected:
     // Started at the first request, with the home folder chosen by then.
     ServerProcess& server() {
-        ws.options().environment = {{"HOME", home.string()}};
+        ws.options().environment = {{"HOME", home.string()}, {"XDG_CONFIG_HOME", (home / ".config").string()}};
         return ws.server();
     }
 
@@ -81,7 +82,8 @@ TEST_F(ExportNotebook, WritesTheExactText) {
     auto res = export_path("proj");
     ASSERT_TRUE(res);
     EXPECT_EQ(res->status, 200);
-    EXPECT_EQ(res->body, R"({"status":"success","message":"ダウンロードフォルダに NotebookLM_Source_proj.md を出力しました！\nこれをNotebookLMにアップロードしてください。"})");
+    EXPECT_EQ(res->body, R"({"status":"success","message":"ダウンロードフォルダに )" + output.string() +
+                             R"( を出力しました！\nこれをNotebookLMにアップロードしてください。","path":")" + output.string() + R"("})");
     // The expected text is half a megabyte: compared by offset, not by a line diff.
     EXPECT_TRUE(test::same_text(with_time_masked(read_file(output)),
                                 HEAD_OF_PROJ +
@@ -119,19 +121,49 @@ TEST_F(ExportNotebook, FileTargetExportsItsFolderAndAnEarlierExportIsReplaced) {
     EXPECT_EQ(std::distance(fs::directory_iterator(home / "Downloads"), fs::directory_iterator()), 1);
 }
 
-TEST_F(ExportNotebook, MissingDownloadsFolderIsNotCreated) {
+TEST_F(ExportNotebook, WritesIntoTheDesktopsDownloadFolderMadeWhenMissing) {
     write_file(proj / "a.js", "x");
     fs::create_directories(home);
+    struct Case {
+        std::string name;
+        std::string user_dirs;  // "" : no user-dirs.dirs
+        fs::path folder;
+    } cases[] = {
+        {"no desktop settings: Downloads, made", "", home / "Downloads"},
+        {"the folder the desktop names in its language", "XDG_DOWNLOAD_DIR=\"$HOME/ダウンロード\"\n", home / "ダウンロード"},
+        {"a relative setting is passed over", "XDG_DOWNLOAD_DIR=\"elsewhere\"\n", home / "Downloads"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(home);
+        if (!c.user_dirs.empty()) write_file(home / ".config/user-dirs.dirs", c.user_dirs);
+        fs::create_directories(home);
+        auto res = export_path("proj");
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->status, 200) << res->body;
+        const fs::path written = c.folder / "NotebookLM_Source_proj.md";
+        json answer = json::parse(res->body);
+        EXPECT_EQ(answer["path"], written.string());
+        EXPECT_EQ(answer["message"], "ダウンロードフォルダに " + written.string() +
+                                         " を出力しました！\nこれをNotebookLMにアップロードしてください。");
+        EXPECT_NE(read_file(written).find("## File: a.js\n"), std::string::npos);
+    }
+    EXPECT_FALSE(fs::exists(home / "elsewhere"));
+    EXPECT_FALSE(server().error_log_exists());
+}
+
+TEST_F(ExportNotebook, ADownloadFolderThatCannotBeMadeFailsTheExport) {
+    write_file(proj / "a.js", "x");
+    write_file(home / "Downloads", "a file where the folder would be");
     auto res = export_path("proj");
     ASSERT_TRUE(res);
     EXPECT_EQ(res->status, 500);
-    const std::string error = "[Errno 2] No such file or directory: '" + output.string() + "'";
-    EXPECT_EQ(json::parse(res->body)["detail"], "出力に失敗しました: " + error);
-    EXPECT_FALSE(fs::exists(home / "Downloads"));
+    const std::string detail = json::parse(res->body)["detail"];
+    EXPECT_TRUE(detail.starts_with("出力に失敗しました: ")) << detail;
+    EXPECT_EQ(read_file(home / "Downloads"), "a file where the folder would be");
     std::string log = server().error_log();
-    EXPECT_NE(log.find("[ERROR] NotebookLM出力エラー: " + error + "\n"), std::string::npos) << log;
-    EXPECT_NE(log.find("[ERROR] API Error [500] on POST /api/export_notebook - Detail: 出力に失敗しました: " + error),
-              std::string::npos) << log;
+    EXPECT_NE(log.find("[ERROR] NotebookLM出力エラー: "), std::string::npos) << log;
+    EXPECT_NE(log.find("[ERROR] API Error [500] on POST /api/export_notebook - Detail: " + detail), std::string::npos) << log;
 }
 
 TEST_F(ExportNotebook, RefusedRequests) {

@@ -235,13 +235,14 @@ TEST_F(GitApi, CommitFailures) {
     // Nothing to commit.
     test::JsonAnswer answer = commit(repo / "a.txt", "nothing");
     EXPECT_EQ(answer.status, 400);
-    EXPECT_EQ(answer.body, NOTHING_COMMITTED);
+    EXPECT_EQ(answer.body.at("detail"), NOTHING_COMMITTED.at("detail"));
 
     // An empty message is refused by git; what was staged stays staged.
     write_file(repo / "a.txt", "2\n");
     answer = commit(repo / "a.txt", "");
     EXPECT_EQ(answer.status, 400);
-    EXPECT_EQ(answer.body, NOTHING_COMMITTED);
+    EXPECT_EQ(answer.body, (ordered_json{{"detail", NOTHING_COMMITTED.at("detail")},
+                                         {"git_output", "Aborting commit due to empty commit message."}}));
     EXPECT_EQ(test::porcelain_status(repo), "M  a.txt\n");
 
     answer = commit(folder() / "missing", "x");
@@ -258,6 +259,69 @@ TEST_F(GitApi, CommitFailures) {
         << log;
 
     EXPECT_EQ(test::post_json(server(), "/api/git/commit", {{"filepath", repo.string()}}).status, 422);
+}
+
+TEST_F(GitApi, StagedQueryNamesEveryPathTheCommitTakes) {
+    fs::path repo = test::repo_with(folder() / "repo", {{"a.txt", "1\n"}, {"sub/b.txt", "1\n"}, {"other.txt", "1\n"}});
+    write_file(repo / "a.txt", "2\n");
+    write_file(repo / "staged-before.txt", "x\n");
+    git(repo, {"add", "staged-before.txt"});
+    write_file(repo / "other.txt", "2\n");  // changed, not staged, not the target
+    write_file(repo / "sub/b.txt", "2\n");
+    write_file(repo / "sub/新しい/c.txt", "new\n");
+
+    auto staged = [](const fs::path& path) { return test::get_json(server(), "/api/git/staged", {{"path", path.string()}}); };
+    struct Case {
+        fs::path target;
+        ordered_json answer;
+    } cases[] = {
+        {repo / "a.txt", {{"staged", {"staged-before.txt"}}, {"to_stage", {"a.txt"}}}},
+        {repo / "sub", {{"staged", {"staged-before.txt"}}, {"to_stage", {"sub/b.txt", "sub/新しい/c.txt"}}}},
+        // An unchanged file adds nothing of its own.
+        {repo / "sub/新しい/c.txt", {{"staged", {"staged-before.txt"}}, {"to_stage", {"sub/新しい/c.txt"}}}},
+    };
+    for (const Case& c : cases) {
+        test::JsonAnswer answer = staged(c.target);
+        EXPECT_EQ(answer.status, 200) << c.target;
+        EXPECT_EQ(answer.body, c.answer) << c.target;
+    }
+    // The query changed nothing; the commit then takes exactly the named paths.
+    EXPECT_EQ(test::porcelain_status(repo), " M a.txt\n M other.txt\nA  staged-before.txt\n M sub/b.txt\n?? sub/新しい/\n");
+    EXPECT_EQ(commit(repo / "a.txt", "both").status, 200);
+    EXPECT_EQ(git(repo, {"show", "--name-only", "--format=", "HEAD"}).standard_output, "a.txt\nstaged-before.txt\n");
+    EXPECT_EQ(staged(repo / "a.txt").body, (ordered_json{{"staged", ordered_json::array()}, {"to_stage", ordered_json::array()}}));
+
+    fs::path loose = folder() / "loose.txt";
+    write_file(loose, "x");
+    test::JsonAnswer outside = staged(loose);
+    EXPECT_EQ(outside.status, 400);
+    EXPECT_EQ(outside.body, NOT_IN_GIT);
+    test::JsonAnswer missing = staged(repo / "missing.txt");
+    EXPECT_EQ(missing.status, 404);
+    EXPECT_EQ(missing.body, NOT_FOUND);
+    // A name that looks like an option is a path like any other.
+    write_file(repo / "--cached", "x\n");
+    EXPECT_EQ(staged(repo / "--cached").body.at("to_stage"), (ordered_json{"--cached"}));
+}
+
+TEST_F(GitApi, ARefusedCommitAnswersGitsReasonAndLogsIt) {
+    fs::path repo = test::repo_with(folder(), {{"a.txt", "1\n"}});
+    test::JsonAnswer answer = commit(repo / "a.txt", "nothing");
+    EXPECT_EQ(answer.status, 400);
+    EXPECT_EQ(answer.body.at("detail"), NOTHING_COMMITTED.at("detail"));
+    // Git says this on its standard output.
+    EXPECT_NE(answer.body.value("git_output", "").find("nothing to commit"), std::string::npos) << answer.body.dump();
+
+    // A hook that refuses: its own words come back.
+    write_file(repo / ".git/hooks/pre-commit", "#!/bin/sh\necho 'hook says: no tabs allowed' >&2\nexit 1\n");
+    fs::permissions(repo / ".git/hooks/pre-commit", fs::perms::owner_all);
+    write_file(repo / "a.txt", "2\n");
+    answer = commit(repo / "a.txt", "refused");
+    EXPECT_EQ(answer.status, 400);
+    EXPECT_EQ(answer.body, (ordered_json{{"detail", NOTHING_COMMITTED.at("detail")}, {"git_output", "hook says: no tabs allowed"}}));
+    std::string log = server().error_log();
+    EXPECT_NE(log.find("[ERROR] Git Commit 失敗: hook says: no tabs allowed\n"), std::string::npos) << log;
+    EXPECT_EQ(test::porcelain_status(repo), "M  a.txt\n");
 }
 
 TEST_F(GitApi, InitStagesEverythingWithoutACommitAndOnlyOnce) {
@@ -364,6 +428,40 @@ TEST_F(GitApi, BranchOfTheFolderItsFilesAndItsDetachedHead) {
               (ordered_json{{"branch", "main"}}));
 }
 
+// A service whose git knows no identity: an empty home folder, no system or
+// global settings, no identity in the environment.
+class GitWithoutIdentity : public test::SharedServerTest {
+protected:
+    static void SetUpTestSuite() {
+        empty_home_ = new test::TempDir;
+        start_server({{"HOME", empty_home_->str()}, {"GIT_CONFIG_NOSYSTEM", "1"}, {"XDG_CONFIG_HOME", empty_home_->str()}});
+    }
+    static void TearDownTestSuite() {
+        stop_server();
+        delete empty_home_;
+    }
+    static test::TempDir* empty_home_;
+};
+
+test::TempDir* GitWithoutIdentity::empty_home_ = nullptr;
+
+TEST_F(GitWithoutIdentity, TheCommitIsRefusedWithGitsReasonAndTheStagedPathsStay) {
+    fs::path repo = test::repo_with(folder(), {{"a.txt", "1\n"}});
+    // Git would otherwise make up an address from the machine's name where it
+    // can; the repository's own setting makes the missing identity certain.
+    git(repo, {"config", "user.useConfigOnly", "true"});
+    write_file(repo / "a.txt", "2\n");
+    test::JsonAnswer answer = test::post_json(server(), "/api/git/commit", {{"filepath", (repo / "a.txt").string()}, {"message", "m"}});
+    EXPECT_EQ(answer.status, 400);
+    EXPECT_EQ(answer.body.at("detail"), NOTHING_COMMITTED.at("detail"));
+    const std::string reason = answer.body.value("git_output", "");
+    EXPECT_NE(reason.find("Author identity unknown"), std::string::npos) << reason;
+    std::string log = server().error_log();
+    EXPECT_NE(log.find("[ERROR] Git Commit 失敗: " + reason + "\n"), std::string::npos) << log;
+    EXPECT_EQ(test::get_json(server(), "/api/git/staged", {{"path", (repo / "a.txt").string()}}).body,
+              (ordered_json{{"staged", {"a.txt"}}, {"to_stage", ordered_json::array()}}));
+}
+
 class WithoutGit : public test::SharedServerTest {
 protected:
     static void SetUpTestSuite() {
@@ -415,6 +513,8 @@ TEST_F(WithoutGit, EachEndpointAnswersItsOwn500) {
          "Git履歴一覧の取得に失敗しました。", "[ERROR] Git履歴取得失敗: cannot start 'git'"},
         {"/api/git-show", test::get_json(server(), "/api/git-show", {{"filepath", file.string()}}),
          "Git履歴取得に失敗しました。", "[ERROR] Git Show Error: cannot start 'git'"},
+        {"/api/git/staged", test::get_json(server(), "/api/git/staged", {{"path", repo.string()}}),
+         "ステージ状況の取得に失敗しました。", "[ERROR] Gitステージ確認失敗: cannot start 'git'"},
         {"/api/git/branch", test::get_json(server(), "/api/git/branch", {{"path", repo.string()}}),
          "Gitブランチの取得に失敗しました。", "[ERROR] Gitブランチ取得失敗: cannot start 'git'"},
     };

@@ -3,7 +3,9 @@
 // with which arguments, in which folder, and that nothing else ran.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "support/api_calls.h"
 #include "support/recording_programs.h"
@@ -335,6 +337,14 @@ TEST(RunTerminalApi, RefusalsStartNothing) {
 
 // ---- programs that are missing ---------------------------------------------
 
+// The answer's status and whole JSON body.
+::testing::AssertionResult answers(const httplib::Result& result, int status, const nlohmann::json& body) {
+    if (result && result->status == status && nlohmann::json::parse(result->body, nullptr, false) == body)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "expected " << status << " " << body.dump() << "; got "
+                                         << (result ? std::to_string(result->status) + " " + result->body : "no answer");
+}
+
 TEST(LaunchersApi, AMissingProgramAnswersTheEndpointsFailure) {
     test::TempDir empty;
     ServerOptions options;
@@ -348,25 +358,97 @@ TEST(LaunchersApi, AMissingProgramAnswersTheEndpointsFailure) {
     const std::string missing_opener = "cannot start 'xdg-open': No such file or directory";
     struct Case {
         httplib::Result answer;
-        std::string detail;
+        nlohmann::json body;
         std::string log_line;
     } cases[] = {
-        {get_query(client, "/api/open-terminal", {{"path", folder}}), "ターミナルの起動に失敗しました。",
-         "ターミナル起動失敗: " + missing_terminal},
-        {get_query(client, "/api/open-explorer", {{"path", folder}}), "エクスプローラーの起動に失敗しました。",
+        {get_query(client, "/api/open-terminal", {{"path", folder}}),
+         {{"detail", "ターミナルの起動に失敗しました。"}, {"reason", missing_terminal}}, "ターミナル起動失敗: " + missing_terminal},
+        {get_query(client, "/api/open-explorer", {{"path", folder}}),
+         {{"detail", "エクスプローラーの起動に失敗しました。"}, {"reason", missing_opener}},
          "エクスプローラー起動失敗: " + missing_opener},
         {post_json(client, "/api/file/open-browser", {{"url_or_path", "https://example.com"}}),
-         "ブラウザ起動失敗: " + missing_opener, "ブラウザ起動失敗 (https://example.com): " + missing_opener},
-        {post_json(client, "/api/file/run-terminal", {{"filepath", script}}), "実行失敗: " + missing_terminal,
+         {{"detail", "ブラウザ起動失敗: " + missing_opener}}, "ブラウザ起動失敗 (https://example.com): " + missing_opener},
+        {post_json(client, "/api/file/run-terminal", {{"filepath", script}}), {{"detail", "実行失敗: " + missing_terminal}},
          "スクリプト実行失敗 (" + script + "): " + missing_terminal},
+        // The shell would start and only then miss "code": the search path is
+        // looked at first.
+        {post_json(client, "/api/file/open-vscode", {{"filepath", folder}, {"code", ""}}),
+         {{"detail", "VS Codeの起動に失敗しました。PATHに 'code' が通っているか確認してください。"},
+          {"reason", "cannot start 'code': not found on PATH"}},
+         "API Error [500] on POST /api/file/open-vscode - Detail: VS Codeの起動に失敗しました。"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.detail);
-        EXPECT_TRUE(is_error(c.answer, 500, c.detail));
-        EXPECT_TRUE(log_has(ws, "[ERROR] " + c.log_line + "\n")) << ws.error_log();
+        SCOPED_TRACE(c.body.dump());
+        EXPECT_TRUE(answers(c.answer, 500, c.body));
+        EXPECT_TRUE(log_has(ws, "[ERROR] " + c.log_line)) << ws.error_log();
     }
-    // The shell starts and reports the missing "code" itself, after the answer.
-    EXPECT_TRUE(is_success(post_json(client, "/api/file/open-vscode", {{"filepath", folder}, {"code", ""}})));
+}
+
+// Stand-ins that behave like desktop programs which cannot do their work (no
+// display, a broken install) or which run on, in a folder put first on PATH.
+class FakePrograms {
+public:
+    // A program named `name` that runs `body` (POSIX shell).
+    void add(const std::string& name, const std::string& body) const {
+        fs::path program = dir_ / "bin" / name;
+        write_file(program, "#!/bin/sh\n" + body);
+        fs::permissions(program, fs::perms::owner_all);
+    }
+    std::string bin() const { return str(dir_ / "bin"); }
+    fs::path marker(const std::string& name) const { return dir_ / name; }
+
+private:
+    test::TempDir dir_;
+};
+
+bool appears_within_seconds(const fs::path& path, int seconds) {
+    for (int i = 0; i < seconds * 20 && !fs::exists(path); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    return fs::exists(path);
+}
+
+TEST(LaunchersApi, AProgramThatFailsAtOnceFailsTheLaunchWithItsFirstErrorLine) {
+    FakePrograms fakes;
+    const std::string no_display = "Error: cannot open display: :99";
+    fakes.add("x-terminal-emulator", "echo '   ' >&2\necho '" + no_display + "' >&2\necho 'second line' >&2\nexit 1\n");
+    fakes.add("xdg-open", "exit 4\n");  // says nothing
+    fakes.add("code", "echo 'code: the installation is broken' >&2\nexit 2\n");
+    ServerOptions options;
+    options.path_prepend = {fakes.bin()};
+    WorkspaceServer ws(options);
+    auto client = ws.client();
+    write_file(ws / "proj/a.txt", "");
+    const std::string folder = str(ws / "proj");
+
+    EXPECT_TRUE(answers(get_query(client, "/api/open-terminal", {{"path", folder}}), 500,
+                        {{"detail", "ターミナルの起動に失敗しました。"}, {"reason", no_display}}));
+    EXPECT_TRUE(log_has(ws, "[ERROR] ターミナル起動失敗: " + no_display + "\n")) << ws.error_log();
+    EXPECT_TRUE(answers(get_query(client, "/api/open-explorer", {{"path", folder}}), 500,
+                        {{"detail", "エクスプローラーの起動に失敗しました。"}, {"reason", "'xdg-open' ended with exit code 4"}}));
+    EXPECT_TRUE(answers(post_json(client, "/api/file/open-browser", {{"url_or_path", "http://127.0.0.1:9/"}}), 500,
+                        {{"detail", "ブラウザ起動失敗: 'xdg-open' ended with exit code 4"}}));
+    // VS Code starts through the shell, which ends with code's own failure.
+    EXPECT_TRUE(answers(post_json(client, "/api/file/open-vscode", {{"filepath", folder}, {"code", ""}}), 500,
+                        {{"detail", "VS Codeの起動に失敗しました。PATHに 'code' が通っているか確認してください。"},
+                         {"reason", "code: the installation is broken"}}));
+}
+
+TEST(LaunchersApi, AProgramThatRunsOnOrEndsWellIsAStart) {
+    FakePrograms fakes;
+    // The terminal runs on past the watch and writes to its error output
+    // after it, which must not end it; the marker says it got to its end.
+    const fs::path finished = fakes.marker("terminal-finished");
+    fakes.add("x-terminal-emulator", "sleep 1\necho 'a late warning' >&2\ntouch '" + str(finished) + "'\n");
+    fakes.add("xdg-open", "echo 'opened, with a remark' >&2\nexit 0\n");
+    ServerOptions options;
+    options.path_prepend = {fakes.bin()};
+    WorkspaceServer ws(options);
+    auto client = ws.client();
+    const std::string folder = str(ws.base());
+
+    EXPECT_TRUE(is_success(get_query(client, "/api/open-terminal", {{"path", folder}})));
+    EXPECT_TRUE(is_success(get_query(client, "/api/open-explorer", {{"path", folder}})));
+    EXPECT_TRUE(appears_within_seconds(finished, 20));
+    EXPECT_FALSE(ws.error_log_exists()) << ws.error_log();
 }
 
 }  // namespace

@@ -203,6 +203,83 @@ TEST(ProcessStart, ReturnsAtOnceAndLeavesNoZombie) {
     EXPECT_LE(::waitpid(-1, &status, WNOHANG), 0);
 }
 
+TEST(ProcessStart, AWatchedProgramThatFailsAtOnceFailsTheStart) {
+    TempDir dir;
+    const ProcessSpec failing{.argv = {"/bin/sh", "-c", "printf '\\n  \\n' >&2; echo 'no display here' >&2; exit 3"},
+                              .early_exit_watch = std::chrono::milliseconds(2000)};
+    try {
+        start_process(failing);
+        ADD_FAILURE() << "the start did not fail";
+    } catch (const ProgramEndedAtOnce& failure) {
+        EXPECT_STREQ(failure.what(), "no display here");
+        EXPECT_EQ(failure.exit_code(), 3);
+    }
+    // Ending well, or running on past the watch, is a start; nothing is left
+    // for us to reap, also from the relay of a program that runs on.
+    EXPECT_NO_THROW(start_process({.argv = {"/bin/sh", "-c", "echo fine >&2"}, .early_exit_watch = std::chrono::milliseconds(2000)}));
+    EXPECT_NO_THROW(start_process({.argv = {"/bin/sh", "-c", "sleep 1; echo late >&2; echo done > out.tmp; mv out.tmp out"},
+                                   .working_dir = dir.str(),
+                                   .early_exit_watch = std::chrono::milliseconds(50)}));
+    EXPECT_EQ(wait_for_file(dir / "out"), "done\n");
+    int status = 0;
+    EXPECT_LE(::waitpid(-1, &status, WNOHANG), 0);
+    // A program that cannot start at all still fails as before.
+    EXPECT_THROW(start_process({.argv = {"orindel-no-such-program"}, .early_exit_watch = std::chrono::milliseconds(50)}),
+                 ProcessStartError);
+}
+
+TEST(EarlyExitMessage, FirstLineThatIsNotBlankOrTheExitCode) {
+    struct Case {
+        std::string error_output;
+        int exit_code;
+        std::string message;
+    } cases[] = {
+        {"first\nsecond\n", 1, "first"},
+        {"\r\n   \n\tError: no display\r\nmore", 1, "Error: no display"},
+        {"", 4, "'prog' ended with exit code 4"},
+        {" \n\n", 2, "'prog' ended with exit code 2"},
+        {"", -9, "'prog' ended with exit code -9"},
+        {"bad \xff byte", 1, "bad \uFFFD byte"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(early_exit_message("prog", c.exit_code, c.error_output), c.message) << c.error_output;
+}
+
+TEST(SearchPathCandidates, PerSystem) {
+    using Words = std::vector<std::string>;
+    struct Case {
+        SystemName system;
+        std::string name;
+        std::string search_path;
+        std::string extensions;
+        Words candidates;
+    } cases[] = {
+        {SystemName::Other, "code", "/usr/bin:/opt/x/bin", "", {"/usr/bin/code", "/opt/x/bin/code"}},
+        // An empty entry, at either end or inside, is the working folder.
+        {SystemName::Other, "code", ":/usr/bin:", "", {"./code", "/usr/bin/code", "./code"}},
+        {SystemName::Darwin, "code", "", "", {"./code"}},
+        {SystemName::Other, "./code", "/usr/bin", "", {"./code"}},
+        {SystemName::Other, "", "/usr/bin", "", {}},
+        {SystemName::Windows, "code", "C:\\VS Code\\bin;;D:\\tools\\", ".COM;.EXE;.BAT;.CMD",
+         {"C:\\VS Code\\bin\\code.COM", "C:\\VS Code\\bin\\code.EXE", "C:\\VS Code\\bin\\code.BAT",
+          "C:\\VS Code\\bin\\code.CMD", "D:\\tools\\code.COM", "D:\\tools\\code.EXE", "D:\\tools\\code.BAT",
+          "D:\\tools\\code.CMD"}},
+        // A name that already has a listed extension is tried as it is first.
+        {SystemName::Windows, "code.cmd", "C:\\bin", ".EXE;.CMD", {"C:\\bin\\code.cmd", "C:\\bin\\code.cmd.EXE", "C:\\bin\\code.cmd.CMD"}},
+        {SystemName::Windows, "C:\\x\\code.cmd", "C:\\bin", ".CMD", {"C:\\x\\code.cmd"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(search_path_candidates(c.system, c.name, c.search_path, c.extensions), c.candidates) << c.name << " on " << c.search_path;
+}
+
+TEST(SearchPath, ProgramsOnTheServicesPath) {
+    EXPECT_TRUE(program_on_search_path("sh"));
+    EXPECT_FALSE(program_on_search_path("orindel-no-such-program"));
+    EXPECT_TRUE(program_on_search_path("/bin/sh"));
+    TempDir dir;
+    write_file(dir / "not-a-program", "x");  // there, but not executable
+    EXPECT_FALSE(program_on_search_path((dir / "not-a-program").string()));
+}
+
 TEST(ProcessRun, SignalsTheServiceIgnoresAreAtTheirDefaultInTheChild) {
     auto previous_pipe = std::signal(SIGPIPE, SIG_IGN);
     auto previous_size = std::signal(SIGXFSZ, SIG_IGN);

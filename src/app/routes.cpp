@@ -73,6 +73,7 @@ void register_routes(Router& router, const ProgramState& state) {
     add(router, state, "POST", "/api/git/commit", "api_git_commit", api_git_commit);
     add(router, state, "POST", "/api/git/init", "api_git_init", api_git_init);
     add(router, state, "GET", "/api/git/branch", "git_branch", git_branch);
+    add(router, state, "GET", "/api/git/staged", "git_staged", git_staged);
     add(router, state, "GET", "/api/grep", "api_grep", api_grep);
     add(router, state, "POST", "/api/export_notebook", "api_export_notebook", api_export_notebook);
     add(router, state, "POST", "/api/log/error", "log_frontend_error", log_frontend_error);

@@ -176,7 +176,8 @@ struct DockerActionPayload {
 
 // ---- Query parameters ---------------------------------------------------
 
-// `path`, default empty: /api/explore, /api/open-terminal, /api/open-explorer.
+// `path`, default empty: /api/explore, /api/open-terminal, /api/open-explorer,
+// /api/git/branch, /api/git/staged.
 struct PathQuery {
     std::string path;
     static constexpr auto fields() {

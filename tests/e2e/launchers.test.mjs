@@ -36,7 +36,7 @@ before(async () => {
     downloads = join(root, 'home', 'Downloads');
     mkdirSync(downloads, { recursive: true });
     return [project];
-  }, { env: (root) => ({ PATH: pathWith(programs.bin), HOME: join(root, 'home') }) });
+  }, { env: (root) => ({ PATH: pathWith(programs.bin), HOME: join(root, 'home'), XDG_CONFIG_HOME: join(root, 'home', '.config') }) });
   browser = await launchBrowser();
 });
 
@@ -104,17 +104,42 @@ test('the tree offers each launcher where it applies and each starts its program
   await page.close();
 });
 
-test('the NotebookLM export of a folder writes the file and says where it went', async () => {
+test('the NotebookLM export of a folder writes the file, names its whole path and opens its folder', async () => {
   const page = await open();
   const menu = await treeMenu(page, 'sub dir');
   await menu.getByRole('menuitem', { name: 'NotebookLM書き出し' }).click();
   const dialog = page.getByRole('dialog');
   await dialog.waitFor();
-  assert.match(await dialog.textContent(), /ダウンロードフォルダに NotebookLM_Source_sub dir\.md を出力しました！/);
+  const written = join(downloads, 'NotebookLM_Source_sub dir.md');
+  assert.ok((await dialog.textContent()).includes(`ダウンロードフォルダに ${written} を出力しました！`), await dialog.textContent());
   await page.screenshot({ path: artifactPath('launchers-export.png') });
-  const written = readFileSync(join(downloads, 'NotebookLM_Source_sub dir.md'), 'utf8');
-  assert.match(written, /## File: inner\.md\n```md\n# inner\n/);
-  await dialog.getByRole('button', { name: 'OK' }).click();
+  assert.match(readFileSync(written, 'utf8'), /## File: inner\.md\n```md\n# inner\n/);
+  programs.clear();
+  await dialog.getByRole('button', { name: 'フォルダを開く' }).click();
+  assert.deepEqual((await programs.waitFor('xdg-open'))[0].args, [downloads]);
+  await waitFor(async () => (await page.textContent('#status-message')) === 'フォルダを開きました。', 'the status message');
+  assert.equal(await page.getByRole('dialog').count(), 0);
+  await page.close();
+});
+
+test('a launcher whose program fails at once shows the program\'s own reason', async () => {
+  const page = await open();
+  programs.remove('code');
+  writeFileSync(join(programs.bin, 'code'), '#!/bin/sh\necho "code: cannot open display" >&2\nexit 1\n', { mode: 0o755 });
+  try {
+    const menu = await treeMenu(page, 'notes.txt');
+    await menu.getByRole('menuitem', { name: 'VS Codeで開く' }).click();
+    const dialog = page.getByRole('dialog');
+    await dialog.waitFor();
+    const text = await dialog.textContent();
+    assert.match(text, /「VS Codeで開く」に失敗しました/);
+    assert.match(text, /VS Codeの起動に失敗しました。/);
+    assert.match(text, /理由: code: cannot open display/);
+    await page.screenshot({ path: artifactPath('launchers-failed-at-once.png') });
+    await dialog.getByRole('button', { name: 'OK' }).click();
+  } finally {
+    programs.restore('code');
+  }
   await page.close();
 });
 

@@ -359,6 +359,10 @@ test('history lists the commits, a past version opens read-only and as a diff, a
   await page.screenshot({ path: artifactPath('diff.png') });
 
   await page.getByRole('button', { name: 'コミット', exact: true }).click();
+  // The question opens once the paths the commit takes are known.
+  const question = page.getByRole('dialog', { name: 'コミット' });
+  await question.waitFor();
+  assert.deepEqual(await question.locator('.dialog-list li').allTextContents(), ['notes.txt']);
   await page.keyboard.type('notes by the page');
   await page.keyboard.press('Enter');
   await waitFor(async () => (await page.textContent('#status-message', { timeout: 1000 })) === '「notes by the page」でコミットが完了しました。', 'the commit message');
@@ -381,6 +385,47 @@ test('git init starts a repository in a plain folder', async () => {
   assert.ok(existsSync(join(plain, '.git')));
   const branch = git(plain, 'symbolic-ref', '--short', 'HEAD').trim();
   await waitFor(async () => (await page.textContent('#status-git', { timeout: 1000 })) === `ブランチ: ${branch}`, 'the new branch');
+  await page.close();
+});
+
+test('the commit question names every path the commit takes; a refusal says git\'s reason and what stays staged', async () => {
+  const repo = join(project, '..', 'staging');
+  mkdirSync(repo, { recursive: true });
+  git(repo, 'init', '-q');
+  writeFileSync(join(repo, 'target.txt'), 'one\n');
+  writeFileSync(join(repo, 'staged before.txt'), 'one\n');
+  writeFileSync(join(repo, 'left alone.txt'), 'one\n');
+  git(repo, 'add', '-A');
+  git(repo, 'commit', '-q', '-m', 'base');
+  writeFileSync(join(repo, 'target.txt'), 'two\n');
+  writeFileSync(join(repo, 'staged before.txt'), 'two\n');
+  writeFileSync(join(repo, 'left alone.txt'), 'two\n');
+  git(repo, 'add', 'staged before.txt');
+  // A hook that refuses every commit, with its reason on its error output.
+  writeFileSync(join(repo, '.git', 'hooks', 'pre-commit'), '#!/bin/sh\necho "hook: tabs are not allowed" >&2\nexit 1\n', { mode: 0o755 });
+
+  const page = await openWorkbench();
+  await openFolder(page, repo);
+  await treeItem(page, 'target.txt').click({ button: 'right' });
+  await page.getByRole('menu').getByRole('menuitem', { name: 'コミット', exact: true }).click();
+  const question = page.getByRole('dialog', { name: 'コミット' });
+  await question.waitFor();
+  assert.match(await question.textContent(), /このコミットに含まれるファイル（2件）/);
+  assert.deepEqual(await question.locator('.dialog-list li').allTextContents(), ['staged before.txt（ステージ済み）', 'target.txt']);
+  await page.screenshot({ path: artifactPath('commit-question.png') });
+  await page.keyboard.type('refused by the hook');
+  await page.keyboard.press('Enter');
+
+  const refusal = page.getByRole('dialog', { name: 'コミットできませんでした' });
+  await refusal.waitFor();
+  const text = await refusal.textContent();
+  assert.match(text, /コミットする変更がないか、コミットに失敗しました。/);
+  assert.match(text, /hook: tabs are not allowed/);
+  assert.match(text, /ステージされたままのファイル（2件）/);
+  assert.deepEqual(await refusal.locator('.dialog-list li').allTextContents(), ['staged before.txt', 'target.txt']);
+  await page.screenshot({ path: artifactPath('commit-refused.png') });
+  await refusal.getByRole('button', { name: 'OK' }).click();
+  assert.equal(git(repo, 'status', '--porcelain'), ' M "left alone.txt"\nM  "staged before.txt"\nM  target.txt\n');
   await page.close();
 });
 

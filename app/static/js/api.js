@@ -2,14 +2,24 @@
 // the access token in the Authorization header of every request. Every error
 // answer becomes an ApiError whose message can be shown as it is: the
 // service's `detail` text, or one line per problem of a validation answer.
+// Its `body` keeps the whole answer, for the members some answers add beside
+// `detail` (`reason`, `git_output`).
 import { authorizationHeaders, withAccessToken } from './access_token.js';
 
 export class ApiError extends Error {
-  constructor(message, status) {
+  constructor(message, status, body = null) {
     super(message);
     this.name = 'ApiError';
     this.status = status;
+    this.body = body && typeof body === 'object' ? body : null;
   }
+}
+
+// The failure's own words that an answer adds beside its message, or ''.
+export function addedReason(failure) {
+  const body = failure?.body;
+  const reason = body?.reason ?? body?.git_output;
+  return typeof reason === 'string' ? reason : '';
 }
 
 function problemLine(problem) {
@@ -52,7 +62,7 @@ export async function openTextStream(path, body, signal) {
   const text = await response.text();
   let data = null;
   try { data = text ? JSON.parse(text) : null; } catch { /* not JSON: the status alone */ }
-  throw new ApiError(errorText(response.status, data), response.status);
+  throw new ApiError(errorText(response.status, data), response.status, data);
 }
 
 export async function requestJson(path, options = {}) {
@@ -64,7 +74,7 @@ export async function requestJson(path, options = {}) {
   } catch {
     if (response.ok) throw new ApiError('サービスの応答を読み取れません。', response.status);
   }
-  if (!response.ok) throw new ApiError(errorText(response.status, data), response.status);
+  if (!response.ok) throw new ApiError(errorText(response.status, data), response.status, data);
   return data;
 }
 
@@ -87,6 +97,7 @@ export const api = {
   gitHistory: (filepath) => get('/api/git/history', { filepath }),
   gitShow: (filepath, commitHash) => get('/api/git-show', { filepath, commit_hash: commitHash }),
   gitCommit: (filepath, message) => post('/api/git/commit', { filepath, message }),
+  gitStaged: (path) => get('/api/git/staged', { path }),
   gitInit: (folderpath) => post('/api/git/init', { folderpath }),
   gitBranch: (path) => get('/api/git/branch', { path }),
   openTerminal: (path) => get('/api/open-terminal', { path }),

@@ -38,12 +38,15 @@ export function openModal(title, { className = '' } = {}) {
 }
 
 // One question with OK and キャンセル. `field` adds a text field whose value
-// is the answer; without it the answer is true or false.
-function ask({ title, message, field, okOnly = false }) {
+// is the answer; without it the answer is true or false. `items` (texts)
+// are listed under the message, `note` after them.
+function ask({ title, message, items, note, field, okOnly = false }) {
   return new Promise((resolve) => {
     const modal = openModal(title);
     let input = null;
     if (message) modal.body.append(el('p', { class: 'dialog-message', text: message }));
+    if (items?.length) modal.body.append(el('ul', { class: 'dialog-list' }, ...items.map((item) => el('li', { text: item }))));
+    if (note) modal.body.append(el('pre', { class: 'dialog-note', text: note }));
     if (field) {
       const inputId = `dialog-field-${dialogCount}`;
       input = el('input', { id: inputId, type: 'text', autocomplete: 'off', spellcheck: 'false' });
@@ -72,12 +75,13 @@ function ask({ title, message, field, okOnly = false }) {
   });
 }
 
-export const askText = (title, label, value = '', { selectStem = false } = {}) =>
-  ask({ title, field: { label, value, selectStem } });
+export const askText = (title, label, value = '', { selectStem = false, message, items } = {}) =>
+  ask({ title, message, items, field: { label, value, selectStem } });
 
 export const confirmAction = (message, title = '確認') => ask({ title, message });
 
-export const showMessage = (message, title = 'お知らせ') => ask({ title, message, okOnly: true });
+export const showMessage = (message, title = 'お知らせ', { items, note } = {}) =>
+  ask({ title, message, items, note, okOnly: true });
 
 // One question with a button for each of `choices` ({ label, value,
 // primary }); answers the chosen value, or null for Escape.

@@ -2,7 +2,7 @@
 // version shown read-only or as a diff against the current text, commit of
 // a file or folder with a message, and git init of a folder.
 import { el, button } from './dom.js';
-import { api } from './api.js';
+import { api, addedReason } from './api.js';
 import { baseName } from './paths.js';
 import { askText, showMessage } from './dialogs.js';
 
@@ -67,17 +67,52 @@ export class GitPanel {
     }
   }
 
+  // The commit stages its target and then takes everything staged in the
+  // repository: the question lists every path beforehand, and a refused
+  // commit says git's reason and what stays staged.
   async commit(path) {
     if (!path) return;
-    const message = await askText('コミット', `「${baseName(path)}」をコミットします。コミットメッセージ:`);
+    const preview = await this.stagedFor(path);
+    const taken = preview ? [...new Set([...preview.to_stage, ...preview.staged])].sort() : null;
+    const elsewhere = new Set(preview ? preview.staged.filter((item) => !preview.to_stage.includes(item)) : []);
+    let about = `「${baseName(path)}」をコミットします。`;
+    if (taken) {
+      about += taken.length
+        ? `\nこのコミットに含まれるファイル（${taken.length}件）:`
+        : '\nコミットに含まれる変更はありません。';
+    }
+    const message = await askText('コミット', 'コミットメッセージ:', '', {
+      message: about,
+      items: (taken || []).map((item) => (elsewhere.has(item) ? `${item}（ステージ済み）` : item)),
+    });
     if (message === null) return;
     try {
       const answer = await api.gitCommit(path, message);
       this.notify(answer.message);
     } catch (failure) {
-      await showMessage(failure.message, 'コミットできませんでした');
+      await this.reportRefusal(path, failure);
     }
     await this.onChanged();
+  }
+
+  // What a commit of `path` would take, or null when it cannot be told.
+  async stagedFor(path) {
+    try {
+      return await api.gitStaged(path);
+    } catch {
+      return null;
+    }
+  }
+
+  async reportRefusal(path, failure) {
+    const after = await this.stagedFor(path);
+    let text = failure.message;
+    if (after) text += after.staged.length ? `\n\nステージされたままのファイル（${after.staged.length}件）:` : '\n\nステージされたままのファイルはありません。';
+    const reason = addedReason(failure);
+    await showMessage(text, 'コミットできませんでした', {
+      items: after ? after.staged : [],
+      note: reason ? `Gitの出力:\n${reason}` : '',
+    });
   }
 
   async init(folder) {

@@ -5,7 +5,8 @@
 // menu of a picture tab.
 import { api } from './api.js';
 import { baseName, folderOf } from './paths.js';
-import { showMessage } from './dialogs.js';
+import { openModal } from './dialogs.js';
+import { el, button } from './dom.js';
 import { showMenu } from './context_menu.js';
 import { reportFailure } from './permission_notice.js';
 import { LAUNCHERS, launchersFor } from './launch_targets.js';
@@ -25,8 +26,9 @@ const ACTIONS = {
   export: {
     busy: 'NotebookLM用に書き出しています…',
     call: (target) => api.exportNotebook(target.path),
-    // The answer names the file and the folder it went to; it is worth a dialog.
-    shown: (answer) => showMessage(answer.message, 'NotebookLM書き出し'),
+    // The answer names the file's whole path; it is worth a dialog, from
+    // which the folder opens in the file browser.
+    shown: (answer, launchers) => launchers.showExport(answer),
   },
 };
 
@@ -47,8 +49,35 @@ export class Launchers {
       await reportFailure(failure, `「${launcher.label}」に失敗しました`, { notify: this.notify });
       return;
     }
-    if (action.shown) { this.notify(''); await action.shown(answer); }
+    if (action.shown) { this.notify(''); await action.shown(answer, this); }
     else this.notify(action.done(target));
+  }
+
+  // The export's message, with a button that opens the folder it went to.
+  showExport(answer) {
+    return new Promise((resolve) => {
+      const modal = openModal('NotebookLM書き出し');
+      modal.body.append(el('p', { class: 'dialog-message', text: answer.message }));
+      const finish = () => { modal.close(); resolve(); };
+      const ok = button('OK', finish, { class: 'primary' });
+      const actions = [];
+      if (answer.path) {
+        actions.push(button('フォルダを開く', async () => {
+          finish();
+          try {
+            await api.openExplorer(folderOf(answer.path));
+            this.notify('フォルダを開きました。');
+          } catch (failure) {
+            await reportFailure(failure, '「フォルダを開く」に失敗しました', { notify: this.notify });
+          }
+        }));
+      }
+      modal.actions.append(...actions, ok);
+      modal.dialog.addEventListener('keydown', (event) => {
+        if (event.key === 'Escape' || (event.key === 'Enter' && event.target.tagName !== 'BUTTON')) { event.preventDefault(); finish(); }
+      });
+      ok.focus();
+    });
   }
 
   // Menu entries for `target` ({ path, type }), for the tree's context menu.

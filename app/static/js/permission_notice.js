@@ -4,6 +4,7 @@
 import { el, button } from './dom.js';
 import { openModal, showMessage } from './dialogs.js';
 import { openSettings, SWITCHES } from './settings_dialog.js';
+import { addedReason } from './api.js';
 
 // The label of the settings field `name` (such as 'allow_docker_integration').
 export function switchLabel(name) {
@@ -35,8 +36,11 @@ export function showSwitchRefusal(field, { notify }) {
   });
 }
 
-// Shows why a request failed: the switch to turn on, or the service's message.
+// Shows why a request failed: the switch to turn on, or the service's
+// message with the failure's own words that the answer adds.
 export function reportFailure(failure, title, { notify }) {
   const field = refusingSwitch(failure);
-  return field ? showSwitchRefusal(field, { notify }) : showMessage(failure.message, title);
+  if (field) return showSwitchRefusal(field, { notify });
+  const reason = addedReason(failure);
+  return showMessage(failure.message, title, { note: reason ? `理由: ${reason}` : '' });
 }

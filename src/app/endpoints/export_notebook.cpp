@@ -10,7 +10,7 @@
 #include "app/endpoints/target_path.h"
 #include "app/paths.h"
 #include "app/platform/files.h"
-#include "app/platform/home_folder.h"
+#include "app/platform/download_folder.h"
 #include "app/platform/local_time.h"
 #include "app/platform/replace_file.h"
 #include "app/platform/text.h"
@@ -23,22 +23,27 @@ void api_export_notebook(const ProgramState& state, const httplib::Request& req,
     SavePayload body = body_as<SavePayload>(req);
     std::string target = verify_target_path(state, body.filepath);
     std::string folder = files::is_folder(target) ? target : parent_folder(target);
-    const std::string file_name = run_or_answer_500("NotebookLM出力エラー: ", "出力に失敗しました: ", [&] {
+    const std::string written = run_or_answer_500("NotebookLM出力エラー: ", "出力に失敗しました: ", [&] {
         std::string folder_name = last_path_component(current_system(), folder);
         std::string started = local_time_now();
         std::string name = notebook_file_name(folder_name);
         HeavyWorkTurn turn;
-        FileReplacement output((std::filesystem::path(user_home_folder()) / "Downloads" / name).string());
+        std::string path = (std::filesystem::path(user_download_folder()) / name).string();
+        FileReplacement output(path);
         bool windows = current_system() == SystemName::Windows;
         write_notebook_text(folder, folder_name, started, state.tool_folder_name(), [&](std::string_view piece) {
             if (windows) output.write(text::to_native_line_ends(piece));
             else output.write(piece);
         });
         output.commit();
-        return name;
+        return to_forward_slashes(path);
     }, FailureText::AlsoAnswered);
-    send_success(res, "ダウンロードフォルダに " + file_name +
-                          " を出力しました！\nこれをNotebookLMにアップロードしてください。");
+    // The message names the whole path, so the user finds the file whatever
+    // the download folder is called; `path` lets the page open its folder.
+    send_json(res, nlohmann::ordered_json{
+                       {"status", "success"},
+                       {"message", "ダウンロードフォルダに " + written + " を出力しました！\nこれをNotebookLMにアップロードしてください。"},
+                       {"path", written}});
 }
 
 }  // namespace orindel

@@ -9,7 +9,10 @@
 #include "app/paths.h"
 #include "app/platform/files.h"
 #include "app/schemas.h"
+#include "app/services/git/commit_preview.h"
 #include "app/services/git/runner.h"
+#include "app/platform/text.h"
+#include "app/http/own_failure.h"
 
 // Neither endpoint catches a failure to start git: it reaches the frame's
 // answer for unexpected failures.
@@ -27,23 +30,39 @@ void run_git_or_fail(const std::vector<std::string>& arguments, const std::strin
     throw HttpError(500, detail);
 }
 
+// Why git refused a commit: its error output, or, where it said nothing there
+// ("nothing to commit" goes to standard output), its standard output.
+std::string refusal_reason(const GitRunResult& result) {
+    std::string_view reason = text::trim(result.error_output);
+    if (reason.empty()) reason = text::trim(result.standard_output);
+    return std::string(reason);
+}
+
 }  // namespace
 
 void api_git_commit(const ProgramState& state, const httplib::Request& req, httplib::Response& res) {
     GitCommitPayload payload = body_as<GitCommitPayload>(req);
-    std::string target = verify_target_path(state, payload.filepath);
-    std::string working_dir = target;
+    StagingTarget staging = staging_target_of(verify_target_path(state, payload.filepath));
     // "--" makes git read a file name that begins with "-" as a path.
-    std::vector<std::string> staging = {"add", "."};
-    if (files::is_regular_file(target)) {
-        working_dir = parent_folder(target);
-        staging = {"add", "--", file_name_of(target)};
-    }
-    run_git_or_fail(staging, working_dir, "Git Add 失敗: ", "Git Add に失敗しました。");
+    std::vector<std::string> add = {"add", "."};
+    if (staging.pathspec != ".") add = {"add", "--", staging.pathspec};
+    run_git_or_fail(add, staging.working_dir, "Git Add 失敗: ", "Git Add に失敗しました。");
     // The argument after "-m" is always taken as the message, whatever it holds.
-    if (run_git({"commit", "-m", payload.message}, working_dir).exit_code != 0)
-        throw HttpError(400, "コミットする変更がないか、コミットに失敗しました。");
+    GitRunResult commit = run_git({"commit", "-m", payload.message}, staging.working_dir);
+    if (commit.exit_code != 0) {
+        std::string reason = refusal_reason(commit);
+        error_log().error("Git Commit 失敗: " + reason);
+        throw HttpError(400, "コミットする変更がないか、コミットに失敗しました。", {{"git_output", reason}});
+    }
     send_success(res, "「" + payload.message + "」でコミットが完了しました。");
+}
+
+void git_staged(const ProgramState& state, const httplib::Request& req, httplib::Response& res) {
+    StagingTarget staging = staging_target_of(verify_target_path(state, query_as<PathQuery>(req).path));
+    std::optional<CommitPreview> preview = run_or_answer_500(
+        "Gitステージ確認失敗: ", "ステージ状況の取得に失敗しました。", [&] { return preview_commit(staging); });
+    if (!preview) throw HttpError(400, "Git管理外です。");
+    send_json(res, nlohmann::ordered_json{{"staged", preview->staged}, {"to_stage", preview->to_stage}});
 }
 
 void api_git_init(const ProgramState& state, const httplib::Request& req, httplib::Response& res) {

@@ -28,14 +28,16 @@ void api_open_terminal(const ProgramState& state, const httplib::Request& req, h
     std::string target = verify_target_path(state, query_as<PathQuery>(req).path);
     std::string folder = files::is_folder(target) ? target : parent_folder(target);
     run_or_answer_500("ターミナル起動失敗: ", "ターミナルの起動に失敗しました。",
-                      [&] { start_launch(new_terminal_in_folder(current_system(), folder)); });
+                      [&] { start_launch_watched(new_terminal_in_folder(current_system(), folder)); },
+                      FailureText::AddedReason);
     send_success(res);
 }
 
 void api_open_explorer(const ProgramState& state, const httplib::Request& req, httplib::Response& res) {
     std::string target = verify_target_path(state, query_as<PathQuery>(req).path);
     run_or_answer_500("エクスプローラー起動失敗: ", "エクスプローラーの起動に失敗しました。",
-                      [&] { start_launch(open_with_associated_program(current_system(), target)); });
+                      [&] { start_launch_watched(open_with_associated_program(current_system(), target)); },
+                      FailureText::AddedReason);
     send_success(res);
 }
 
@@ -46,7 +48,7 @@ void api_open_browser(const ProgramState& state, const httplib::Request& req, ht
     std::string target = payload.url_or_path.starts_with("http") ? payload.url_or_path
                                                                   : verify_target_path(state, payload.url_or_path);
     run_or_answer_500("ブラウザ起動失敗 (" + target + "): ", "ブラウザ起動失敗: ",
-                      [&] { start_launch(open_with_associated_program(current_system(), target)); },
+                      [&] { start_launch_watched(open_with_associated_program(current_system(), target)); },
                       FailureText::AlsoAnswered);
     send_success(res);
 }
@@ -55,9 +57,11 @@ void api_open_vscode(const ProgramState& state, const httplib::Request& req, htt
     std::string target = verify_target_path(state, body_as<SavePayload>(req).filepath);
     try {
         open_in_vscode(target);
-    } catch (const ProcessStartError&) {
-        // Only the shell can fail to start here; the frame logs the answer.
-        throw HttpError(500, "VS Codeの起動に失敗しました。PATHに 'code' が通っているか確認してください。");
+    } catch (const ProcessStartError& failure) {
+        // "code" is missing, or the shell failed to start or ended at once;
+        // the frame logs the answer.
+        throw HttpError(500, "VS Codeの起動に失敗しました。PATHに 'code' が通っているか確認してください。",
+                        {{"reason", failure.what()}});
     }
     send_success(res);
 }
@@ -67,7 +71,7 @@ void api_open_paint(const ProgramState& state, const httplib::Request& req, http
     std::string tool = (std::filesystem::path(state.TOOL_DIR) / PAINT_TOOL_NAME).string();
     if (!files::exists_following_links(tool))
         throw HttpError(404, std::string(PAINT_TOOL_NAME) + " が同じフォルダにありません。");
-    run_or_answer_500("ペイント起動失敗: ", "起動エラー: ", [&] { start_launch(open_paint_command(tool, file)); },
+    run_or_answer_500("ペイント起動失敗: ", "起動エラー: ", [&] { start_launch_watched(open_paint_command(tool, file)); },
                       FailureText::AlsoAnswered);
     send_success(res);
 }
@@ -77,7 +81,9 @@ void api_run_terminal(const ProgramState& state, const httplib::Request& req, ht
     require_switch_on(ALLOW_RUN_TERMINAL);
     std::string script = verify_target_path(state, payload.filepath, {.must_be_file = true});
     run_or_answer_500("スクリプト実行失敗 (" + script + "): ", "実行失敗: ",
-                      [&] { start_launch(run_script_command(current_system(), parent_folder(script), file_name_of(script))); },
+                      [&] {
+                          start_launch_watched(run_script_command(current_system(), parent_folder(script), file_name_of(script)));
+                      },
                       FailureText::AlsoAnswered);
     send_success(res);
 }

@@ -3,8 +3,10 @@
 // (or whatever the system associates with a target), VS Code and the paint
 // tool on a path, and a script run in a new terminal window. Each resolves
 // and checks its path first, starts one outside program (services/launch
-// says which on each system) without waiting for it, and answers success as
-// soon as the start has succeeded.
+// says which on each system) without waiting for its end, and answers
+// success once the start has succeeded and the program has not failed at
+// once (start_launch_watched). A failed start whose answer has a fixed text
+// carries the failure's own text in the added member "reason".
 #include "app/endpoints/endpoint.h"
 
 namespace orindel {

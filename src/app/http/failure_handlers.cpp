@@ -51,11 +51,13 @@ std::string failure_trace(std::exception_ptr failure, const std::string& where) 
 }
 
 void http_exception_handler(const httplib::Request& req, httplib::Response& res, int status,
-                            const std::string& detail) {
+                            const std::string& detail, const AddedMembers& added) {
     error_log().error("API Error [" + std::to_string(status) + "] on " + one_line(req.method) + " " +
                       logged_path(req.path) + " - Detail: " + one_line(detail));
     res.headers.erase("Allow");
-    send_json(res, nlohmann::json{{"detail", detail}}, status);
+    nlohmann::ordered_json envelope{{"detail", detail}};
+    for (const auto& [name, text] : added) envelope[name] = text;
+    send_json(res, envelope, status);
 }
 
 void log_unexpected_failure(const std::string& method, const std::string& path,
@@ -69,7 +71,7 @@ void global_exception_handler(const httplib::Request& req, httplib::Response& re
     try {
         std::rethrow_exception(failure);
     } catch (const HttpError& error) {
-        http_exception_handler(req, res, error.status(), error.detail());
+        http_exception_handler(req, res, error.status(), error.detail(), error.added());
         return;
     } catch (...) {
     }

@@ -7,12 +7,14 @@
 #include <exception>
 #include <string>
 
+#include "app/http/http_error.h"
+
 namespace orindel {
 
 // "API Error [{status}] on {method} {path} - Detail: {detail}", then
-// {"detail": detail} with the status.
+// {"detail": detail} (followed by the added members) with the status.
 void http_exception_handler(const httplib::Request& req, httplib::Response& res, int status,
-                            const std::string& detail);
+                            const std::string& detail, const AddedMembers& added = {});
 
 // An HttpError goes to http_exception_handler; anything else is logged as
 // "Server Error on {method} {path}\n{trace}" and answered 500

@@ -8,7 +8,8 @@
 // it cannot forge log lines), followed by a line break and the
 // failure's trace when `report.trace_at` names the handler, and the request is
 // answered 500 with "{message}", followed by the failure's text when
-// `report.text` says so. A failure that carries no text counts as "".
+// `report.text` says so, or with the failure's text in the added member
+// "reason" beside it. A failure that carries no text counts as "".
 //
 // Path checks (verify_target_path) and other answers the user is meant to
 // see are thrown as HttpError before or inside the work.
@@ -23,7 +24,8 @@ namespace orindel {
 
 enum class FailureText {
     LogOnly,      // the answer is the fixed message alone
-    AlsoAnswered  // the answer is the fixed message followed by the failure's text
+    AlsoAnswered,  // the answer is the fixed message followed by the failure's text
+    AddedReason    // the answer is the fixed message, with the failure's text as "reason"
 };
 
 struct FailureDetail {

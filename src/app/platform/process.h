@@ -8,7 +8,9 @@
 //  - start(): start and forget. The program is not waited for, keeps the
 //             service's standard input and outputs, and leaves no zombie
 //             behind (it is started from a short-lived intermediate process,
-//             so its parent becomes the system's reaper).
+//             so its parent becomes the system's reaper). With an early-exit
+//             watch the start returns only after a short look at the
+//             program: one that ends at once with a failure fails the start.
 //
 // No shell is involved unless the caller asks for one by starting the shell
 // itself (shell_argv): every argument reaches the program as it is.
@@ -51,6 +53,11 @@ struct ProcessSpec {
     std::string windows_command_line{};
     // Windows only: start without a console window.
     bool hide_console_window = false;
+    // start() only: watch the program this long. When it ends within the
+    // watch with a code other than 0, the start throws ProgramEndedAtOnce;
+    // its error output still reaches the service's own, during the watch and
+    // after it.
+    std::optional<std::chrono::milliseconds> early_exit_watch{};
 };
 
 struct ProcessResult {
@@ -70,6 +77,38 @@ public:
 private:
     int error_number_;
 };
+
+// A watched program that ended at once with a failure. The message is the
+// first line of its error output that is not blank, or, when it wrote none,
+// "'{program}' ended with exit code {code}".
+class ProgramEndedAtOnce : public ProcessStartError {
+public:
+    ProgramEndedAtOnce(const std::string& message, int exit_code)
+        : ProcessStartError(message, 0), exit_code_(exit_code) {}
+    int exit_code() const { return exit_code_; }
+
+private:
+    int exit_code_;
+};
+
+// The message of ProgramEndedAtOnce for `program` that ended with
+// `exit_code` after writing `error_output` (bytes as written).
+std::string early_exit_message(std::string_view program, int exit_code, std::string_view error_output);
+
+// The files a program name stands for on a search path, in the order they
+// are tried. POSIX: each ":"-separated folder joined with the name, an empty
+// entry standing for "." (the working folder). Windows: ";"-separated
+// folders, and in each the name with every extension of `extensions` (the
+// PATHEXT list, such as ".COM;.EXE;.BAT;.CMD") added, after the name alone
+// when it already ends in one of them. A name that holds a folder separator
+// is not searched: it stands for itself.
+std::vector<std::string> search_path_candidates(SystemName system, std::string_view name, std::string_view search_path,
+                                                std::string_view extensions);
+
+// Whether `name` is found on the service's own search path (PATH) as a
+// program that could be started: the lookup the system shell makes for a
+// command, done before a command line is handed to it.
+bool program_on_search_path(const std::string& name);
 
 class ProcessLauncher {
 public:

@@ -14,6 +14,14 @@
 // intermediate, and the program, now an orphan, is adopted and reaped by the
 // system. The program gets its own session, so signals aimed at the
 // service's terminal do not reach it.
+//
+// With an early-exit watch the intermediate stays for the watch: the
+// program's error output comes to it through a pipe, is passed on to the
+// service's own error output and its beginning kept; when the program ends
+// within the watch, its exit code and that beginning are reported through the
+// same pipe as the start. A program that still holds the pipe when the
+// watch is over gets a relay process of its own that passes the rest on
+// until the pipe ends, so the program never meets a closed pipe.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -22,7 +30,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
+#include <ctime>
 #include <system_error>
 #include <utility>
 
@@ -81,30 +92,33 @@ std::optional<std::string> environment_value(const std::vector<std::string>& env
     return std::nullopt;
 }
 
-// The program for a name without "/", searched like execvp does: the first
-// executable regular file on PATH; EACCES when only non-executable ones exist.
-std::string find_program(const ProcessSpec& spec, const std::vector<std::string>& environment) {
-    const std::string& name = spec.argv[0];
-    if (name.empty()) fail_start(spec, ENOENT);
-    if (name.find('/') != std::string::npos) return name;
-
-    std::string search = environment_value(environment, "PATH").value_or(DEFAULT_SEARCH_PATH);
-    int failure = ENOENT;
-    std::size_t start = 0;
-    while (start <= search.size()) {
-        std::size_t end = search.find(':', start);
-        if (end == std::string::npos) end = search.size();
-        std::string folder = search.substr(start, end - start);
-        start = end + 1;
-        // An empty entry is the current folder, which is the child's working folder.
-        std::string candidate = (folder.empty() ? "." : folder) + "/" + name;
+// The first executable regular file among the candidates of `name` on
+// `search` (search_path_candidates), relative ones taken from `working_dir`
+// when given. EACCES when only files that cannot be executed exist.
+std::optional<std::string> search_for(const std::string& name, const std::string& search, const std::string& working_dir,
+                                      int& failure) {
+    failure = ENOENT;
+    for (const std::string& candidate : search_path_candidates(SystemName::Other, name, search, "")) {
         std::string checked = candidate;
-        if (candidate[0] != '/' && !spec.working_dir.empty()) checked = spec.working_dir + "/" + candidate;
+        if (candidate[0] != '/' && !working_dir.empty()) checked = working_dir + "/" + candidate;
         if (!files::is_regular_file(checked)) continue;
         if (::access(checked.c_str(), X_OK) == 0) return candidate;
         failure = EACCES;
     }
-    fail_start(spec, failure);
+    return std::nullopt;
+}
+
+// The program for a name without "/", searched like execvp does.
+std::string find_program(const ProcessSpec& spec, const std::vector<std::string>& environment) {
+    const std::string& name = spec.argv[0];
+    if (name.empty()) fail_start(spec, ENOENT);
+    if (name.find('/') != std::string::npos) return name;
+    std::string search = environment_value(environment, "PATH").value_or(DEFAULT_SEARCH_PATH);
+    int failure = ENOENT;
+    // An empty entry is the current folder, which is the child's working folder.
+    std::optional<std::string> found = search_for(name, search, spec.working_dir, failure);
+    if (!found) fail_start(spec, failure);
+    return *found;
 }
 
 // A missing or unusable working folder is reported before anything starts,
@@ -188,13 +202,115 @@ private:
     posix_spawnattr_t attributes_;
 };
 
+int exit_code_of(int status) {
+    if (WIFEXITED(status)) return WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) return -WTERMSIG(status);
+    return status;
+}
+
 int wait_for(pid_t pid) {
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
-    if (WIFEXITED(status)) return WEXITSTATUS(status);
-    if (WIFSIGNALED(status)) return -WTERMSIG(status);
-    return status;
+    return exit_code_of(status);
+}
+
+// What the intermediate process tells after an early-exit watch; one write,
+// below PIPE_BUF, so it arrives whole.
+struct WatchReport {
+    int ended = 0;  // 1: the program ended within the watch
+    int exit_code = 0;
+    int length = 0;  // bytes held in error_output
+    char error_output[2048];
+};
+
+// Only async-signal-safe calls from here on: these run in the forked
+// intermediate process.
+long long monotonic_ms() {
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+void write_all(int fd, const char* data, std::size_t size) {
+    while (size > 0) {
+        ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+}
+
+// Reads once from the error pipe when it has data (waiting up to `wait_ms`),
+// passes it on to the service's error output and keeps what fits in
+// `report`. Returns false once the pipe has ended.
+bool take_error_output(int err_fd, int wait_ms, WatchReport& report) {
+    pollfd ready{err_fd, POLLIN, 0};
+    int polled = ::poll(&ready, 1, wait_ms);
+    if (polled <= 0) return true;
+    char buffer[4096];
+    ssize_t n = ::read(err_fd, buffer, sizeof buffer);
+    if (n < 0) return errno == EINTR || errno == EAGAIN;
+    if (n == 0) return false;
+    write_all(STDERR_FILENO, buffer, static_cast<std::size_t>(n));
+    std::size_t room = sizeof report.error_output - static_cast<std::size_t>(report.length);
+    std::size_t kept = std::min(room, static_cast<std::size_t>(n));
+    for (std::size_t i = 0; i < kept; ++i) report.error_output[report.length + static_cast<int>(i)] = buffer[i];
+    report.length += static_cast<int>(kept);
+    return true;
+}
+
+// The intermediate process's watch of `pid`: reports through `report_fd`,
+// leaves a relay behind while the pipe is still held, and ends.
+[[noreturn]] void watch_and_report(pid_t pid, int err_fd, int report_fd, long long watch_ms) {
+    WatchReport report;
+    const long long deadline = monotonic_ms() + watch_ms;
+    bool pipe_open = true;
+    while (true) {
+        int status = 0;
+        if (::waitpid(pid, &status, WNOHANG) == pid) {
+            report.ended = 1;
+            report.exit_code = exit_code_of(status);
+            // What it wrote before it ended is waiting in the pipe.
+            while (pipe_open && report.length < static_cast<int>(sizeof report.error_output)) {
+                pollfd ready{err_fd, POLLIN, 0};
+                if (::poll(&ready, 1, 0) <= 0) break;
+                pipe_open = take_error_output(err_fd, 0, report);
+            }
+            break;
+        }
+        long long left = deadline - monotonic_ms();
+        if (left <= 0) break;
+        int wait_ms = static_cast<int>(std::min(left, 10LL));
+        if (pipe_open) pipe_open = take_error_output(err_fd, wait_ms, report);
+        else ::poll(nullptr, 0, wait_ms);
+    }
+    write_all(report_fd, reinterpret_cast<const char*>(&report), sizeof report);
+    ::close(report_fd);
+    if (pipe_open && ::fork() == 0) {
+        char buffer[4096];
+        while (true) {
+            ssize_t n = ::read(err_fd, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            write_all(STDERR_FILENO, buffer, static_cast<std::size_t>(n));
+        }
+        ::_exit(0);
+    }
+    ::_exit(0);
+}
+
+// Reads exactly `size` bytes unless the pipe ends first; returns how many came.
+std::size_t read_exactly(int fd, char* data, std::size_t size) {
+    std::size_t got = 0;
+    while (got < size) {
+        ssize_t n = ::read(fd, data + got, size - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    return got;
 }
 
 // Reads both outputs until both end, or until `deadline`. Returns false when
@@ -263,6 +379,11 @@ public:
 
     void start(const ProcessSpec& spec) override {
         PreparedSpawn prepared(spec, true, false);
+        std::optional<Pipe> errors;
+        if (spec.early_exit_watch) {
+            errors = open_pipe(spec);
+            posix_spawn_file_actions_adddup2(prepared.actions(), errors->write_end.get(), STDERR_FILENO);
+        }
         prepared.finish_actions();
         Pipe report = open_pipe(spec);
 
@@ -271,26 +392,47 @@ public:
         if (intermediate == 0) {
             pid_t pid;
             int rc = prepared.spawn(pid);
-            ssize_t ignored = ::write(report.write_end.get(), &rc, sizeof rc);
-            (void)ignored;
-            ::_exit(0);
+            write_all(report.write_end.get(), reinterpret_cast<const char*>(&rc), sizeof rc);
+            if (rc != 0 || !errors) ::_exit(0);
+            ::close(errors->write_end.get());
+            watch_and_report(pid, errors->read_end.get(), report.write_end.get(), spec.early_exit_watch->count());
         }
         report.write_end.close();
+        // The pipe ends for the intermediate only once no copy of its
+        // writing end is left here.
+        if (errors) errors->write_end.close();
         int rc = 0;
-        std::size_t got = 0;
-        while (got < sizeof rc) {
-            ssize_t n = ::read(report.read_end.get(), reinterpret_cast<char*>(&rc) + got, sizeof rc - got);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;
-            got += static_cast<std::size_t>(n);
+        std::size_t got = read_exactly(report.read_end.get(), reinterpret_cast<char*>(&rc), sizeof rc);
+        if (got < sizeof rc) {
+            wait_for(intermediate);
+            fail_start(spec, ECHILD);
         }
+        if (rc != 0) {
+            wait_for(intermediate);
+            fail_start(spec, rc);
+        }
+        if (!errors) {
+            wait_for(intermediate);
+            return;
+        }
+        WatchReport watched;
+        got = read_exactly(report.read_end.get(), reinterpret_cast<char*>(&watched), sizeof watched);
         wait_for(intermediate);
-        if (got < sizeof rc) fail_start(spec, ECHILD);
-        if (rc != 0) fail_start(spec, rc);
+        // A watch that could not report counts as a start that succeeded.
+        if (got < sizeof watched || !watched.ended || watched.exit_code == 0) return;
+        std::string_view error_output(watched.error_output, static_cast<std::size_t>(std::clamp(watched.length, 0, 2048)));
+        throw ProgramEndedAtOnce(early_exit_message(spec.argv[0], watched.exit_code, error_output), watched.exit_code);
     }
 };
 
 }  // namespace
+
+bool program_on_search_path(const std::string& name) {
+    if (name.find('/') != std::string::npos) return ::access(name.c_str(), X_OK) == 0 && files::is_regular_file(name);
+    const char* search = std::getenv("PATH");
+    int failure = 0;
+    return search_for(name, search ? search : DEFAULT_SEARCH_PATH, {}, failure).has_value();
+}
 
 ProcessLauncher& system_process_launcher() {
     static PosixProcessLauncher launcher;

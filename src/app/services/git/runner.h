@@ -11,6 +11,8 @@
 //                   top folder log --pretty=format:%h<SEP>%ad<SEP>%s
 //                   --date=short -- PATH, and show REV:PATH --
 //   commit          add -- NAME (or add .); commit -m MESSAGE
+//   commit preview  status --porcelain -z --untracked-files=all, then the
+//                   same with -- NAME (or -- .), where the commit would run
 //   repository start rev-parse --is-inside-work-tree; init; add .
 //   branch          symbolic-ref --quiet --short HEAD; on a detached HEAD
 //                   rev-parse --short HEAD

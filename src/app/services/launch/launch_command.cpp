@@ -16,6 +16,16 @@ void start_launch(const LaunchCommand& command) {
         start_process(process_spec_for(command));
 }
 
+void start_launch_watched(const LaunchCommand& command) {
+    if (command.kind == LaunchCommand::Kind::DefaultAction) {
+        open_with_default_action(command.argv.at(0));
+        return;
+    }
+    ProcessSpec spec = process_spec_for(command);
+    spec.early_exit_watch = EARLY_EXIT_WATCH;
+    start_process(spec);
+}
+
 std::ostream& operator<<(std::ostream& out, const LaunchCommand& command) {
     out << (command.kind == LaunchCommand::Kind::DefaultAction ? "default action" : "start") << " [";
     for (const std::string& word : command.argv) out << " <" << word << ">";

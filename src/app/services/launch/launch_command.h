@@ -3,6 +3,7 @@
 // builders (terminal_commands.h, opener_commands.h, script_commands.h) from
 // the system's name and the request's inputs, and started by start_launch(),
 // the one place that hands it to the process layer.
+#include <chrono>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -35,6 +36,15 @@ ProcessSpec process_spec_for(const LaunchCommand& command);
 // Starts the command without waiting for it. Throws ProcessStartError when
 // the start fails.
 void start_launch(const LaunchCommand& command);
+
+// How long a program that a launcher starts for the user is watched: one that
+// cannot do its work (no display, a broken install) ends within it.
+inline constexpr std::chrono::milliseconds EARLY_EXIT_WATCH{300};
+
+// start_launch(), and then, for a started program, EARLY_EXIT_WATCH of
+// watching: one that ends within it with a failure throws ProgramEndedAtOnce
+// (a ProcessStartError) with the first line of its error output.
+void start_launch_watched(const LaunchCommand& command);
 
 // For test failure messages.
 std::ostream& operator<<(std::ostream& out, const LaunchCommand& command);
