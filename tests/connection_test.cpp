@@ -107,6 +107,20 @@ TEST_F(ConnectionTest, RequestsRefusedWhileReadingThemGetTheEnvelopeAndAClosedCo
         {"not a request line", "HELLO\r\n\r\n", 400, "Bad Request"},
         {"refused by the guard", "POST /record HTTP/1.1\r\nHost: evil.example\r\nContent-Length: 5\r\n\r\nGET /", 403,
          "このサービスは 127.0.0.1 または localhost 宛ての要求にのみ応答します。"},
+        // Heads whose fields disagree on where the body ends (what follows
+        // the body would be taken as the next request by one reader and as
+        // body by another): refused before anything of the body is read.
+        {"length and chunked", head("POST", "/record", "Content-Length: 4\r\nTransfer-Encoding: chunked\r\n") +
+         "0\r\n\r\n" + head("GET", "/echo?n=smuggled"), 400, "Bad Request"},
+        {"chunked and length", head("POST", "/record", "Transfer-Encoding: chunked\r\nContent-Length: 4\r\n") +
+         "0\r\n\r\n" + head("GET", "/echo?n=smuggled"), 400, "Bad Request"},
+        {"two different lengths", head("POST", "/record", "Content-Length: 0\r\nContent-Length: 34\r\n") +
+         head("GET", "/echo?n=smuggled"), 400, "Bad Request"},
+        {"a list of different lengths", head("POST", "/record", "Content-Length: 0, 34\r\n") +
+         head("GET", "/echo?n=smuggled"), 400, "Bad Request"},
+        {"a length that is no number", head("POST", "/record", "Content-Length: +4\r\n") + "{}{}", 400, "Bad Request"},
+        {"a coding other than chunked", head("POST", "/record", "Transfer-Encoding: gzip, chunked\r\n") + "0\r\n\r\n",
+         400, "Bad Request"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -114,9 +128,52 @@ TEST_F(ConnectionTest, RequestsRefusedWhileReadingThemGetTheEnvelopeAndAClosedCo
         ASSERT_TRUE(raw.send(c.request));
         std::string answer = raw.read_to_end(10s);
         ASSERT_TRUE(answer.starts_with("HTTP/1.1 " + std::to_string(c.status) + " ")) << answer.substr(0, 200);
+        EXPECT_EQ(count_of(answer, "HTTP/1.1 "), 1u) << answer;
         std::string body = answer.substr(answer.find("\r\n\r\n") + 4);
         EXPECT_EQ(json::parse(body), (json{{"detail", c.detail}}));
         EXPECT_TRUE(raw.closed_within(1s));
+    }
+}
+
+TEST_F(ConnectionTest, ARepeatedEqualLengthIsOneLength) {
+    RawClient raw(service->port());
+    std::string body = R"({"filepath": "same", "code": ""})";
+    std::string length = std::to_string(body.size());
+    ASSERT_TRUE(raw.send(head("POST", "/record", "Content-Type: application/json\r\nContent-Length: " + length +
+                                                     "\r\nContent-Length: " + length + "\r\n") +
+                         body));
+    EXPECT_NE(raw.read_until(R"({"filepath":"same"})", 10s).find("HTTP/1.1 200 OK"), std::string::npos);
+}
+
+// "Expect: 100-continue" asks whether to send the body: a request that will
+// be refused is told so at once, and never gets "100 Continue".
+TEST_F(ConnectionTest, ContinueIsSentOnlyToRequestsThatWillBeTaken) {
+    std::string body = R"({"filepath": "late", "code": ""})";
+    std::string fields = "Content-Type: application/json\r\nExpect: 100-continue\r\nContent-Length: " +
+                         std::to_string(body.size()) + "\r\n";
+    {
+        SCOPED_TRACE("without the token");
+        RawClient raw(service->port());
+        std::string bare_head = "POST /record HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(service->port()) +
+                                "\r\n" + fields + "\r\n";
+        ASSERT_TRUE(raw.send(bare_head));
+        std::string answer = raw.read_to_end(10s);
+        EXPECT_TRUE(answer.starts_with("HTTP/1.1 403 ")) << answer;
+        EXPECT_EQ(answer.find("100 Continue"), std::string::npos) << answer;
+        EXPECT_TRUE(raw.closed_within(1s));
+    }
+    {
+        SCOPED_TRACE("with the token");
+        RawClient raw(service->port());
+        ASSERT_TRUE(raw.send(head("POST", "/record", fields)));
+        EXPECT_EQ(raw.read_until("\r\n\r\n", 10s), "HTTP/1.1 100 Continue\r\n\r\n");
+        // The body comes after a pause: still one "100 Continue".
+        std::this_thread::sleep_for(200ms);
+        ASSERT_TRUE(raw.send(body + head("GET", "/echo?n=next")));
+        std::string answers = raw.read_until(R"({"n":"next"})", 10s);
+        EXPECT_NE(answers.find(R"({"filepath":"late"})"), std::string::npos) << answers;
+        EXPECT_NE(answers.find(R"({"n":"next"})"), std::string::npos) << answers;
+        EXPECT_EQ(count_of(answers, "100 Continue"), 0u) << answers;
     }
 }
 

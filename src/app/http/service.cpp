@@ -8,6 +8,8 @@
 #include "app/http/failure_handlers.h"
 #include "app/http/http_error.h"
 #include "app/http/json_answer.h"
+#include "app/http/query_text.h"
+#include "app/http/request_framing.h"
 #include "app/http/request_guard.h"
 #include "app/http/serving_socket.h"
 #include "app/platform/files.h"
@@ -98,7 +100,12 @@ Service::Service()
     server_.set_keep_alive_max_count(1000);
     server_.set_payload_max_length(MAX_BODY_BYTES);
     server_.set_pre_routing_handler(
-        [this](const httplib::Request& req, httplib::Response& res) { return guard(req, res); });
+        [this](const httplib::Request& req, httplib::Response& res) { return before_routing(req, res); });
+    // httplib sends "100 Continue" before routing; a request that will be
+    // refused gets its refusal instead, and never sends its body.
+    server_.set_expect_100_continue_handler([this](const httplib::Request& req, httplib::Response& res) {
+        return admit(req, res) == httplib::Server::HandlerResponse::Handled ? res.status : 100;
+    });
     Handler all = [this](const httplib::Request& req, httplib::Response& res) { dispatch(req, res); };
     server_.Get(".*", all);
     server_.Post(".*", all);
@@ -175,6 +182,23 @@ void Service::serve(std::unique_ptr<Connection> connection) {
     reactor_.give_back(std::move(connection));
 }
 
+httplib::Server::HandlerResponse Service::before_routing(const httplib::Request& req, httplib::Response& res) {
+    if (admit(req, res) == httplib::Server::HandlerResponse::Handled) return httplib::Server::HandlerResponse::Handled;
+    reserve_body(const_cast<httplib::Request&>(req));
+    return httplib::Server::HandlerResponse::Unhandled;
+}
+
+httplib::Server::HandlerResponse Service::admit(const httplib::Request& req, httplib::Response& res) {
+    if (body_framing(req.headers).kind == BodyFraming::Kind::Invalid) {
+        res.set_header("Connection", "close");
+        http_exception_handler(req, res, 400, reason_phrase(400));
+        return httplib::Server::HandlerResponse::Handled;
+    }
+    QueryParameters query = parse_query(query_of_target(req.target));
+    const_cast<httplib::Request&>(req).params = httplib::Params(query.begin(), query.end());
+    return guard(req, res);
+}
+
 httplib::Server::HandlerResponse Service::guard(const httplib::Request& req,
                                                 httplib::Response& res) {
     // Answers leave uncompressed, whatever the client accepts. Over loopback
@@ -182,7 +206,6 @@ httplib::Server::HandlerResponse Service::guard(const httplib::Request& req,
     // takes seconds for a few megabytes, and its compressor would hold a
     // streamed answer's chunks back until the end.
     const_cast<httplib::Request&>(req).headers.erase("Accept-Encoding");
-    reserve_body(const_cast<httplib::Request&>(req));
     // The body of a refused request is never read, so the connection cannot
     // carry another request.
     auto refuse = [&](const std::string& detail) {
