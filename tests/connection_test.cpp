@@ -167,7 +167,8 @@ TEST_F(ConnectionTest, ContinueIsSentOnlyToRequestsThatWillBeTaken) {
         RawClient raw(service->port());
         ASSERT_TRUE(raw.send(head("POST", "/record", fields)));
         EXPECT_EQ(raw.read_until("\r\n\r\n", 10s), "HTTP/1.1 100 Continue\r\n\r\n");
-        // The body comes after a pause: still one "100 Continue".
+        // The body comes after a pause, so the request waits for it in the
+        // reactor and is read again: still one "100 Continue".
         std::this_thread::sleep_for(200ms);
         ASSERT_TRUE(raw.send(body + head("GET", "/echo?n=next")));
         std::string answers = raw.read_until(R"({"n":"next"})", 10s);
@@ -175,6 +176,48 @@ TEST_F(ConnectionTest, ContinueIsSentOnlyToRequestsThatWillBeTaken) {
         EXPECT_NE(answers.find(R"({"n":"next"})"), std::string::npos) << answers;
         EXPECT_EQ(count_of(answers, "100 Continue"), 0u) << answers;
     }
+}
+
+// A body that arrives in pieces is gathered whole, without a worker waiting
+// for it, and a request sent right behind it is answered next.
+TEST_F(ConnectionTest, ABodyArrivingInPiecesIsReadWhole) {
+    std::string filepath(3 * 1024 * 1024, 'x');
+    std::string body = R"({"code": "", "filepath": ")" + filepath + "\"}";
+    RawClient raw(service->port());
+    ASSERT_TRUE(raw.send(head("POST", "/record", "Content-Type: application/json\r\nContent-Length: " +
+                                                     std::to_string(body.size()) + "\r\n") +
+                         body.substr(0, 1000)));
+    std::this_thread::sleep_for(200ms);
+    ASSERT_TRUE(raw.send(body.substr(1000, 2000000)));
+    std::this_thread::sleep_for(200ms);
+    ASSERT_TRUE(raw.send(body.substr(2001000) + head("GET", "/echo?n=after")));
+    std::string answers = raw.read_until(R"({"n":"after"})", 20s);
+    EXPECT_NE(answers.find(json{{"filepath", filepath}}.dump()), std::string::npos) << answers.substr(0, 300);
+    EXPECT_NE(answers.find(R"({"n":"after"})"), std::string::npos);
+    EXPECT_EQ(count_of(answers, "HTTP/1.1 200 OK\r\n"), 2u);
+}
+
+// A body that does not come by its deadline (a few seconds for a small one)
+// is answered 408, logged like every error answer, and the connection closed.
+TEST_F(ConnectionTest, ABodyThatComesTooSlowlyIsAnswered408) {
+    RawClient raw(service->port());
+    ASSERT_TRUE(raw.send(head("POST", "/record", "Content-Type: application/json\r\nContent-Length: 100\r\n") + "{"));
+    std::atomic<bool> done{false};
+    std::thread trickle([&] {
+        for (int i = 0; i < 60 && !done; ++i) {
+            if (!raw.send(" ")) break;
+            std::this_thread::sleep_for(250ms);
+        }
+    });
+    std::string answer = raw.read_until("}", 20s);
+    done = true;
+    trickle.join();
+    EXPECT_TRUE(answer.starts_with("HTTP/1.1 408 Request Timeout\r\n")) << answer;
+    EXPECT_NE(answer.find("Connection: close\r\n"), std::string::npos) << answer;
+    EXPECT_EQ(json::parse(answer.substr(answer.find("\r\n\r\n") + 4)), (json{{"detail", "Request Timeout"}}));
+    EXPECT_TRUE(raw.closed_within(5s));
+    EXPECT_NE(test::read_file(dir / "error.log").find("API Error [408] on POST /record - Detail: Request Timeout"),
+              std::string::npos);
 }
 
 // A client that never finishes its head, or never sends anything, is let go
@@ -222,6 +265,38 @@ TEST(ConnectionLoad, SlowAndIdleClientsDoNotDelayOtherRequests) {
     trickle.join();
     std::sort(milliseconds.begin(), milliseconds.end());
     EXPECT_LT(milliseconds[milliseconds.size() / 2], 100.0) << "slowest " << milliseconds.back() << " ms";
+}
+
+// 140 clients that send a request head with the token and then their body a
+// byte a second hold no worker: a light request is still answered.
+TEST(ConnectionLoad, ClientsSendingTheirBodiesSlowlyDoNotHoldTheWorkers) {
+    test::WorkspaceServer ws;
+    const test::ServerProcess& server = ws.server();
+    const std::string slow_head = "POST /api/log/error HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server.port()) +
+                                  "\r\nAuthorization: " + server.authorization() +
+                                  "\r\nContent-Type: application/json\r\nContent-Length: 1000\r\n\r\n{";
+    std::vector<std::unique_ptr<RawClient>> slow;
+    for (int i = 0; i < 140; ++i) {
+        slow.push_back(std::make_unique<RawClient>(server.port()));
+        slow.back()->send(slow_head);
+    }
+    std::atomic<bool> done{false};
+    std::thread trickle([&] {
+        for (int second = 0; second < 30 && !done; ++second) {
+            for (auto& client : slow) client->send(" ");
+            for (int i = 0; i < 10 && !done; ++i) std::this_thread::sleep_for(100ms);
+        }
+    });
+    std::this_thread::sleep_for(500ms);  // every slow request has been taken and put aside
+    for (int i = 0; i < 3; ++i) {
+        httplib::Client client = server.client();
+        client.set_read_timeout(60s);
+        auto res = client.Get("/api/init_state");
+        ASSERT_TRUE(res) << i;
+        EXPECT_EQ(res->status, 200);
+    }
+    done = true;
+    trickle.join();
 }
 
 // Light requests (settings, a listing, a load) are answered while 70

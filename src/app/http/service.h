@@ -57,6 +57,7 @@ private:
     // (Handled) when the request is refused.
     httplib::Server::HandlerResponse admit(const httplib::Request& req, httplib::Response& res);
     httplib::Server::HandlerResponse guard(const httplib::Request& req, httplib::Response& res);
+    httplib::Server::HandlerResponse take_body(const httplib::Request& req, httplib::Response& res);
     httplib::Server::HandlerResponse answer_frame_error(const httplib::Request& req,
                                                         httplib::Response& res);
 
