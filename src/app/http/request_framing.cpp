@@ -10,12 +10,6 @@ namespace orindel {
 
 namespace {
 
-std::string_view trim_blanks(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-    return text;
-}
-
 std::optional<std::size_t> decimal(std::string_view text) {
     std::size_t value = 0;
     auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -35,7 +29,7 @@ BodyFraming body_framing(const httplib::Headers& headers) {
     if (has_coding) {
         // Exactly one coding, chunked; several fields would list several.
         if (std::next(coding_first) != coding_last) return invalid;
-        if (text::ascii_lower(trim_blanks(coding_first->second)) != "chunked") return invalid;
+        if (text::ascii_lower(text::trim_blanks(coding_first->second)) != "chunked") return invalid;
         return {BodyFraming::Kind::Chunked};
     }
     if (!has_length) return {};
@@ -45,7 +39,7 @@ BodyFraming body_framing(const httplib::Headers& headers) {
         std::string_view values = it->second;
         for (;;) {
             size_t comma = values.find(',');
-            std::optional<std::size_t> value = decimal(trim_blanks(values.substr(0, comma)));
+            std::optional<std::size_t> value = decimal(text::trim_blanks(values.substr(0, comma)));
             if (!value || (length && *length != *value)) return invalid;
             length = value;
             if (comma == std::string_view::npos) break;

@@ -74,6 +74,9 @@ bool is_unicode_space(char32_t code_point);
 std::string_view trim(std::string_view text);
 std::string_view trim_start(std::string_view text);
 std::string_view trim_end(std::string_view text);
+// `text` without spaces and tabs at either end: the blanks around the values
+// of HTTP header fields and their parameters.
+std::string_view trim_blanks(std::string_view text);
 
 // Full Unicode lower-casing (root locale, never the process locale); ASCII
 // text takes a fast path. Invalid UTF-8 is replaced first.

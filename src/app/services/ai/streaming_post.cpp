@@ -26,12 +26,6 @@ void init_curl_once() {
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-std::string_view trim_blanks(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-    return text;
-}
-
 // libcurl's easy interface cannot limit each wait for data on its own, so
 // the transfer runs on a private multi handle whose loop watches the time
 // since the service last took or gave a byte. Until the connection is made,
@@ -311,11 +305,11 @@ std::string charset_of(std::string_view content_type) {
     while (semicolon != std::string_view::npos) {
         content_type.remove_prefix(semicolon + 1);
         semicolon = content_type.find(';');
-        std::string_view parameter = trim_blanks(content_type.substr(0, semicolon));
+        std::string_view parameter = text::trim_blanks(content_type.substr(0, semicolon));
         size_t equals = parameter.find('=');
         if (equals == std::string_view::npos) continue;
-        if (text::ascii_lower(trim_blanks(parameter.substr(0, equals))) != "charset") continue;
-        std::string_view value = trim_blanks(parameter.substr(equals + 1));
+        if (text::ascii_lower(text::trim_blanks(parameter.substr(0, equals))) != "charset") continue;
+        std::string_view value = text::trim_blanks(parameter.substr(equals + 1));
         if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
         return std::string(value);
     }
