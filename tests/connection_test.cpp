@@ -107,6 +107,20 @@ TEST_F(ConnectionTest, RequestsRefusedWhileReadingThemGetTheEnvelopeAndAClosedCo
         {"not a request line", "HELLO\r\n\r\n", 400, "Bad Request"},
         {"refused by the guard", "POST /record HTTP/1.1\r\nHost: evil.example\r\nContent-Length: 5\r\n\r\nGET /", 403,
          "このサービスは 127.0.0.1 または localhost 宛ての要求にのみ応答します。"},
+        // Heads whose fields disagree on where the body ends (what follows
+        // the body would be taken as the next request by one reader and as
+        // body by another): refused before anything of the body is read.
+        {"length and chunked", head("POST", "/record", "Content-Length: 4\r\nTransfer-Encoding: chunked\r\n") +
+         "0\r\n\r\n" + head("GET", "/echo?n=smuggled"), 400, "Bad Request"},
+        {"chunked and length", head("POST", "/record", "Transfer-Encoding: chunked\r\nContent-Length: 4\r\n") +
+         "0\r\n\r\n" + head("GET", "/echo?n=smuggled"), 400, "Bad Request"},
+        {"two different lengths", head("POST", "/record", "Content-Length: 0\r\nContent-Length: 34\r\n") +
+         head("GET", "/echo?n=smuggled"), 400, "Bad Request"},
+        {"a list of different lengths", head("POST", "/record", "Content-Length: 0, 34\r\n") +
+         head("GET", "/echo?n=smuggled"), 400, "Bad Request"},
+        {"a length that is no number", head("POST", "/record", "Content-Length: +4\r\n") + "{}{}", 400, "Bad Request"},
+        {"a coding other than chunked", head("POST", "/record", "Transfer-Encoding: gzip, chunked\r\n") + "0\r\n\r\n",
+         400, "Bad Request"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -114,10 +128,96 @@ TEST_F(ConnectionTest, RequestsRefusedWhileReadingThemGetTheEnvelopeAndAClosedCo
         ASSERT_TRUE(raw.send(c.request));
         std::string answer = raw.read_to_end(10s);
         ASSERT_TRUE(answer.starts_with("HTTP/1.1 " + std::to_string(c.status) + " ")) << answer.substr(0, 200);
+        EXPECT_EQ(count_of(answer, "HTTP/1.1 "), 1u) << answer;
         std::string body = answer.substr(answer.find("\r\n\r\n") + 4);
         EXPECT_EQ(json::parse(body), (json{{"detail", c.detail}}));
         EXPECT_TRUE(raw.closed_within(1s));
     }
+}
+
+TEST_F(ConnectionTest, ARepeatedEqualLengthIsOneLength) {
+    RawClient raw(service->port());
+    std::string body = R"({"filepath": "same", "code": ""})";
+    std::string length = std::to_string(body.size());
+    ASSERT_TRUE(raw.send(head("POST", "/record", "Content-Type: application/json\r\nContent-Length: " + length +
+                                                     "\r\nContent-Length: " + length + "\r\n") +
+                         body));
+    EXPECT_NE(raw.read_until(R"({"filepath":"same"})", 10s).find("HTTP/1.1 200 OK"), std::string::npos);
+}
+
+// "Expect: 100-continue" asks whether to send the body: a request that will
+// be refused is told so at once, and never gets "100 Continue".
+TEST_F(ConnectionTest, ContinueIsSentOnlyToRequestsThatWillBeTaken) {
+    std::string body = R"({"filepath": "late", "code": ""})";
+    std::string fields = "Content-Type: application/json\r\nExpect: 100-continue\r\nContent-Length: " +
+                         std::to_string(body.size()) + "\r\n";
+    {
+        SCOPED_TRACE("without the token");
+        RawClient raw(service->port());
+        std::string bare_head = "POST /record HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(service->port()) +
+                                "\r\n" + fields + "\r\n";
+        ASSERT_TRUE(raw.send(bare_head));
+        std::string answer = raw.read_to_end(10s);
+        EXPECT_TRUE(answer.starts_with("HTTP/1.1 403 ")) << answer;
+        EXPECT_EQ(answer.find("100 Continue"), std::string::npos) << answer;
+        EXPECT_TRUE(raw.closed_within(1s));
+    }
+    {
+        SCOPED_TRACE("with the token");
+        RawClient raw(service->port());
+        ASSERT_TRUE(raw.send(head("POST", "/record", fields)));
+        EXPECT_EQ(raw.read_until("\r\n\r\n", 10s), "HTTP/1.1 100 Continue\r\n\r\n");
+        // The body comes after a pause, so the request waits for it in the
+        // reactor and is read again: still one "100 Continue".
+        std::this_thread::sleep_for(200ms);
+        ASSERT_TRUE(raw.send(body + head("GET", "/echo?n=next")));
+        std::string answers = raw.read_until(R"({"n":"next"})", 10s);
+        EXPECT_NE(answers.find(R"({"filepath":"late"})"), std::string::npos) << answers;
+        EXPECT_NE(answers.find(R"({"n":"next"})"), std::string::npos) << answers;
+        EXPECT_EQ(count_of(answers, "100 Continue"), 0u) << answers;
+    }
+}
+
+// A body that arrives in pieces is gathered whole, without a worker waiting
+// for it, and a request sent right behind it is answered next.
+TEST_F(ConnectionTest, ABodyArrivingInPiecesIsReadWhole) {
+    std::string filepath(3 * 1024 * 1024, 'x');
+    std::string body = R"({"code": "", "filepath": ")" + filepath + "\"}";
+    RawClient raw(service->port());
+    ASSERT_TRUE(raw.send(head("POST", "/record", "Content-Type: application/json\r\nContent-Length: " +
+                                                     std::to_string(body.size()) + "\r\n") +
+                         body.substr(0, 1000)));
+    std::this_thread::sleep_for(200ms);
+    ASSERT_TRUE(raw.send(body.substr(1000, 2000000)));
+    std::this_thread::sleep_for(200ms);
+    ASSERT_TRUE(raw.send(body.substr(2001000) + head("GET", "/echo?n=after")));
+    std::string answers = raw.read_until(R"({"n":"after"})", 20s);
+    EXPECT_NE(answers.find(json{{"filepath", filepath}}.dump()), std::string::npos) << answers.substr(0, 300);
+    EXPECT_NE(answers.find(R"({"n":"after"})"), std::string::npos);
+    EXPECT_EQ(count_of(answers, "HTTP/1.1 200 OK\r\n"), 2u);
+}
+
+// A body that does not come by its deadline (a few seconds for a small one)
+// is answered 408, logged like every error answer, and the connection closed.
+TEST_F(ConnectionTest, ABodyThatComesTooSlowlyIsAnswered408) {
+    RawClient raw(service->port());
+    ASSERT_TRUE(raw.send(head("POST", "/record", "Content-Type: application/json\r\nContent-Length: 100\r\n") + "{"));
+    std::atomic<bool> done{false};
+    std::thread trickle([&] {
+        for (int i = 0; i < 60 && !done; ++i) {
+            if (!raw.send(" ")) break;
+            std::this_thread::sleep_for(250ms);
+        }
+    });
+    std::string answer = raw.read_until("}", 20s);
+    done = true;
+    trickle.join();
+    EXPECT_TRUE(answer.starts_with("HTTP/1.1 408 Request Timeout\r\n")) << answer;
+    EXPECT_NE(answer.find("Connection: close\r\n"), std::string::npos) << answer;
+    EXPECT_EQ(json::parse(answer.substr(answer.find("\r\n\r\n") + 4)), (json{{"detail", "Request Timeout"}}));
+    EXPECT_TRUE(raw.closed_within(5s));
+    EXPECT_NE(test::read_file(dir / "error.log").find("API Error [408] on POST /record - Detail: Request Timeout"),
+              std::string::npos);
 }
 
 // A client that never finishes its head, or never sends anything, is let go
@@ -168,6 +268,38 @@ TEST(ConnectionLoad, SlowAndIdleClientsDoNotDelayOtherRequests) {
     std::sort(milliseconds.begin(), milliseconds.end());
     std::cout << "beside slow and idle clients: median " << milliseconds[milliseconds.size() / 2] << " ms, slowest "
               << milliseconds.back() << " ms\n";
+}
+
+// 140 clients that send a request head with the token and then their body a
+// byte a second hold no worker: a light request is still answered.
+TEST(ConnectionLoad, ClientsSendingTheirBodiesSlowlyDoNotHoldTheWorkers) {
+    test::WorkspaceServer ws;
+    const test::ServerProcess& server = ws.server();
+    const std::string slow_head = "POST /api/log/error HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server.port()) +
+                                  "\r\nAuthorization: " + server.authorization() +
+                                  "\r\nContent-Type: application/json\r\nContent-Length: 1000\r\n\r\n{";
+    std::vector<std::unique_ptr<RawClient>> slow;
+    for (int i = 0; i < 140; ++i) {
+        slow.push_back(std::make_unique<RawClient>(server.port()));
+        slow.back()->send(slow_head);
+    }
+    std::atomic<bool> done{false};
+    std::thread trickle([&] {
+        for (int second = 0; second < 30 && !done; ++second) {
+            for (auto& client : slow) client->send(" ");
+            for (int i = 0; i < 10 && !done; ++i) std::this_thread::sleep_for(100ms);
+        }
+    });
+    std::this_thread::sleep_for(500ms);  // every slow request has been taken and put aside
+    for (int i = 0; i < 3; ++i) {
+        httplib::Client client = server.client();
+        client.set_read_timeout(60s);
+        auto res = client.Get("/api/init_state");
+        ASSERT_TRUE(res) << i;
+        EXPECT_EQ(res->status, 200);
+    }
+    done = true;
+    trickle.join();
 }
 
 // Light requests (settings, a listing, a load) are answered while 70

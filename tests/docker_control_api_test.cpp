@@ -73,18 +73,27 @@ TEST_F(DockerControl, ProbesAnswerByTheExitCodeAlone) {
     EXPECT_FALSE(server().error_log_exists());
 }
 
-TEST_F(DockerControl, AnEngineProbeThatHangsIsKilledAndCountsAsNotRunning) {
+TEST_F(DockerControl, AProbeThatHangsIsKilledAndAnswersNo) {
     start(std::nullopt);
-    behave(0, 60);
-    test::JsonAnswer daemon = test::get_json(server(), "/api/docker/check-daemon");
-    EXPECT_EQ(daemon.status, 200);
-    EXPECT_EQ(daemon.body, (ordered_json{{"running", false}}));
-    // The answer came before the stand-in's pause ended, and the stand-in is gone.
-    std::vector<test::RecordedStart> runs = programs->all();
-    ASSERT_EQ(runs.size(), 1u);
-    pid_t pid = runs[0].pid;
-    EXPECT_EQ(::kill(pid, 0), -1);
-    EXPECT_EQ(errno, ESRCH);
+    behave(0, 600);
+    struct Case {
+        const char* path;
+        const char* field;
+    } cases[] = {{"/api/docker/status", "installed"}, {"/api/docker/check-daemon", "running"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        programs->clear();
+        test::JsonAnswer answer = test::get_json(server(), c.path);
+        EXPECT_EQ(answer.status, 200);
+        EXPECT_EQ(answer.body, (ordered_json{{c.field, false}}));
+        // The answer came long before the stand-in's pause would end, and the
+        // stand-in is gone.
+        std::vector<test::RecordedStart> runs = programs->all();
+        ASSERT_EQ(runs.size(), 1u);
+        EXPECT_EQ(::kill(runs[0].pid, 0), -1);
+        EXPECT_EQ(errno, ESRCH);
+    }
+    EXPECT_FALSE(server().error_log_exists());
 }
 
 TEST_F(DockerControl, WithoutDockerBothProbesAnswerFalse) {

@@ -192,6 +192,42 @@ TEST(StreamingPost, TheSecretIsMaskedInTheClientsMessagesAndInErrorBodies) {
     EXPECT_EQ(answered.result.body, "bad key *** in ***");
 }
 
+// A broken or hostile service cannot make the client hold more than a
+// bounded part of its answer: a line past MAX_EVENT_LINE_BYTES without its
+// end fails the transfer, and an error answer is kept up to
+// MAX_ERROR_BODY_BYTES, cut between characters, with a note.
+TEST(StreamingPost, EndlessLinesAndHugeErrorBodiesAreCut) {
+    const std::string megabyte(1024 * 1024, 'x');
+    std::vector<Piece> endless{{0ms, "data: first\n"}};
+    for (size_t sent = 0; sent <= MAX_EVENT_LINE_BYTES; sent += megabyte.size()) endless.push_back({0ms, megabyte});
+    endless.push_back({0ms, "\ndata: never\n"});
+    EventStreamServer endless_line(ScriptedAnswer{.pieces = endless});
+    Outcome cut_line = post(endless_line.base_url() + "/x", quick());
+    EXPECT_EQ(cut_line.result.end, TransferEnd::Failed);
+    EXPECT_EQ(cut_line.result.error,
+              "the service sent a line of more than 16 MiB without a line break; the answer was cut off there");
+    EXPECT_EQ(cut_line.lines, (std::vector<std::string>{"data: first"}));
+
+    // "日" is three bytes; the limit falls inside the one after the kept ones.
+    const std::string kept(MAX_ERROR_BODY_BYTES - 1, 'a');
+    std::vector<Piece> huge{{0ms, kept + "日"}};
+    for (int i = 0; i < 300; ++i) huge.push_back({0ms, megabyte});
+    EventStreamServer huge_error(ScriptedAnswer{.status = 500, .content_type = "text/plain", .pieces = huge});
+    Outcome cut_body = post(huge_error.base_url() + "/x", quick());
+    EXPECT_EQ(cut_body.result.end, TransferEnd::ErrorStatus);
+    EXPECT_EQ(cut_body.result.status, 500);
+    EXPECT_EQ(cut_body.result.body, kept + "…（以下省略）");
+    // The rest was not read: the stand-in could not send all its pieces.
+    EXPECT_TRUE(huge_error.client_went_away(10s));
+
+    // A secret echoed across the cut is masked, its beginning included.
+    const std::string secret = "KEY-0123456789";
+    const std::string before_cut(MAX_ERROR_BODY_BYTES - 6, 'b');
+    EventStreamServer echo(ScriptedAnswer{.status = 400, .pieces = {{0ms, before_cut + secret + " and more"}}});
+    Outcome masked = post(echo.base_url() + "/x", quick(), "{}", secret);
+    EXPECT_EQ(masked.result.body, before_cut + "***…（以下省略）");
+}
+
 TEST(StreamingPost, CharsetOfAContentType) {
     struct Case {
         std::string content_type, charset;

@@ -74,6 +74,26 @@ TEST(Text, TrimAndLower) {
     EXPECT_EQ(lower("ÄÖÜ İ ΣΑΣ"), "äöü i̇ σας");
     EXPECT_EQ(code_point_count("aé日"), 3u);
     EXPECT_EQ(first_code_points("aé日x", 3), "aé日");
+    EXPECT_EQ(trim_blanks(" \t a b\t "), "a b");
+    EXPECT_EQ(trim_blanks("\na\r"), "\na\r");  // only spaces and tabs
+}
+
+TEST(Text, FirstBytesWholeNeverSplitsACodePoint) {
+    struct Case {
+        std::string text;
+        size_t max_bytes;
+        std::string expected;
+    } cases[] = {
+        {"abc", 5, "abc"},
+        {"abc", 3, "abc"},
+        {"ab日", 4, "ab"},          // inside a three-byte sequence
+        {"ab日", 3, "ab"},          // right after its lead byte
+        {"aé", 2, "a"},
+        {"a\xF0\x9F\x98\x80", 4, "a"},  // inside a four-byte sequence
+        {"日本", 3, "日"},
+        {"", 0, ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(first_bytes_whole(c.text, c.max_bytes), c.expected) << c.text << " " << c.max_bytes;
 }
 
 TEST(Text, DecodingByNamedCharset) {

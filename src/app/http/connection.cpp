@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <chrono>
 
+#include "app/platform/heap_memory.h"
+
 namespace orindel {
 
 void Connection::compact() {
@@ -16,6 +18,17 @@ void Connection::compact() {
     input.erase(0, read_pos);
     scanned = scanned > read_pos ? scanned - read_pos : 0;
     read_pos = 0;
+}
+
+void Connection::wait_for_body(size_t request_start, size_t length) {
+    size_t at_hand = std::min(length, input.size() - read_pos);
+    body.reserve(length);
+    prefer_huge_pages(body.data(), body.capacity());
+    body.assign(input, read_pos, at_hand);
+    input.erase(read_pos, at_hand);
+    body_length = length;
+    read_pos = request_start;
+    scanned = request_start;
 }
 
 bool Connection::has_whole_head() {

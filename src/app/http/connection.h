@@ -34,6 +34,26 @@ struct Connection {
     Address remote;
     Address local;
 
+    // Continue for the request being answered was already sent (before the
+    // request waited for its body): a second one is not sent.
+    bool continue_sent = false;
+
+    // A request whose head was accepted before its body had arrived whole:
+    // the reactor gathers the body here, so no worker waits on a slow
+    // client, and hands the connection on once `body` holds `body_length`
+    // bytes. The head stays in `input` to be read again.
+    std::string body;
+    size_t body_length = 0;
+    std::string body_method;  // of that request, for the log line of a body that comes too late
+    std::string body_path;
+    bool gathering_body() const { return body.size() < body_length; }
+    bool body_gathered() const { return body_length > 0 && body.size() == body_length; }
+    // Moves the bytes of the body already at hand (those after `read_pos`,
+    // where the head just read ends) into `body`, with room for all of it,
+    // and sets `read_pos` back to `request_start` for the head to be read
+    // again.
+    void wait_for_body(size_t request_start, size_t length);
+
     std::string_view unread() const { return std::string_view(input).substr(read_pos); }
     // Drops the used bytes, keeping the unread ones.
     void compact();

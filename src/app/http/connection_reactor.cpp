@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace orindel {
@@ -84,7 +85,7 @@ void ConnectionReactor::give_back(std::unique_ptr<Connection> connection) {
     wake();
 }
 
-bool ConnectionReactor::run(const Ready& ready) {
+bool ConnectionReactor::run(const Ready& ready, const LateBody& late_body) {
     if (!listen_.is_open() || !epoll_.is_open() || !wake_.is_open()) return false;
     constexpr int MAX_EVENTS = 256;
     epoll_event events[MAX_EVENTS];
@@ -102,12 +103,12 @@ bool ConnectionReactor::run(const Ready& ready) {
                 }
                 take_returned(ready);
             } else {
-                read_head(fd, ready);
+                read_more(fd, ready);
             }
         }
         auto now = Clock::now();
         if (now >= next_sweep) {
-            drop_expired();
+            drop_expired(late_body);
             next_sweep = now + std::chrono::milliseconds(TICK_MS);
         }
         if (accept_paused_ && now >= accept_paused_until_) {
@@ -148,6 +149,8 @@ void ConnectionReactor::accept_all() {
 
 void ConnectionReactor::watch(std::unique_ptr<Connection> connection) {
     connection->deadline = Clock::now() + limits_.head_time;
+    if (connection->gathering_body())
+        connection->deadline += std::chrono::seconds(connection->body_length / limits_.body_bytes_per_second);
     epoll_event event{};
     event.events = EPOLLIN | EPOLLRDHUP;
     event.data.fd = connection->fd();
@@ -156,38 +159,53 @@ void ConnectionReactor::watch(std::unique_ptr<Connection> connection) {
     waiting_[fd] = std::move(connection);
 }
 
-void ConnectionReactor::read_head(int fd, const Ready& ready) {
+void ConnectionReactor::read_more(int fd, const Ready& ready) {
     auto found = waiting_.find(fd);
     if (found == waiting_.end()) return;
     Connection& connection = *found->second;
-    connection.compact();
-    bool whole = false;
-    for (;;) {
-        size_t had = connection.input.size();
-        connection.input.resize(had + READ_CHUNK);
-        ssize_t got = ::recv(fd, connection.input.data() + had, READ_CHUNK, 0);
-        connection.input.resize(had + (got > 0 ? static_cast<size_t>(got) : 0));
-        if (got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
-            ::epoll_ctl(epoll_.get(), EPOLL_CTL_DEL, fd, nullptr);
-            waiting_.erase(found);  // the peer has gone: close
-            return;
-        }
-        if (connection.has_whole_head()) {
-            whole = true;
-            break;
-        }
-        if (connection.input.size() >= limits_.head_bytes) {
-            connection.input_closed = true;
-            whole = true;
-            break;
-        }
-        if (got < 0) break;  // nothing more for now
-    }
-    if (!whole) return;
+    Progress progress = connection.gathering_body() ? read_body(connection) : read_head(connection);
+    if (progress == Progress::Partial) return;
     ::epoll_ctl(epoll_.get(), EPOLL_CTL_DEL, fd, nullptr);
     std::unique_ptr<Connection> taken = std::move(found->second);
     waiting_.erase(found);
-    ready(std::move(taken));
+    if (progress == Progress::Whole) ready(std::move(taken));
+    // Closed: the peer has gone, and the connection closes with `taken`.
+}
+
+ConnectionReactor::Progress ConnectionReactor::read_head(Connection& connection) {
+    connection.compact();
+    for (;;) {
+        size_t had = connection.input.size();
+        connection.input.resize(had + READ_CHUNK);
+        ssize_t got = ::recv(connection.fd(), connection.input.data() + had, READ_CHUNK, 0);
+        connection.input.resize(had + (got > 0 ? static_cast<size_t>(got) : 0));
+        if (got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))
+            return Progress::Closed;
+        if (connection.has_whole_head()) return Progress::Whole;
+        if (connection.input.size() >= limits_.head_bytes) {
+            connection.input_closed = true;
+            return Progress::Whole;
+        }
+        if (got < 0) return Progress::Partial;  // nothing more for now
+    }
+}
+
+ConnectionReactor::Progress ConnectionReactor::read_body(Connection& connection) {
+    // A few reads a turn, so that one fast large body does not keep the
+    // other connections waiting; the rest is read on the next turns.
+    constexpr size_t BODY_READ = 256 * 1024;
+    for (int turn = 0; turn < 8; ++turn) {
+        size_t had = connection.body.size();
+        size_t want = std::min(BODY_READ, connection.body_length - had);
+        connection.body.resize(had + want);
+        ssize_t got = ::recv(connection.fd(), connection.body.data() + had, want, 0);
+        connection.body.resize(had + (got > 0 ? static_cast<size_t>(got) : 0));
+        if (got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))
+            return Progress::Closed;
+        if (connection.body_gathered()) return Progress::Whole;
+        if (got < 0) return Progress::Partial;
+    }
+    return Progress::Partial;
 }
 
 void ConnectionReactor::take_returned(const Ready& ready) {
@@ -197,7 +215,7 @@ void ConnectionReactor::take_returned(const Ready& ready) {
         returned.swap(returned_);
     }
     for (auto& connection : returned) {
-        if (connection->has_whole_head()) {
+        if (!connection->gathering_body() && connection->has_whole_head()) {
             ready(std::move(connection));
             continue;
         }
@@ -205,15 +223,30 @@ void ConnectionReactor::take_returned(const Ready& ready) {
     }
 }
 
-void ConnectionReactor::drop_expired() {
+void ConnectionReactor::drop_expired(const LateBody& late_body) {
     auto now = Clock::now();
     for (auto it = waiting_.begin(); it != waiting_.end();) {
         if (it->second->deadline <= now) {
             ::epoll_ctl(epoll_.get(), EPOLL_CTL_DEL, it->first, nullptr);
+            if (it->second->gathering_body()) answer_late_body(*it->second, late_body);
             it = waiting_.erase(it);
         } else {
             ++it;
         }
+    }
+}
+
+// The answer is small and the socket's send buffer empty, so one send
+// without waiting takes it. What the client still sends is read and dropped
+// first: closing on unread bytes would reset the connection and could
+// destroy the answer before the client reads it.
+void ConnectionReactor::answer_late_body(Connection& connection, const LateBody& late_body) {
+    if (!late_body) return;
+    std::string answer = late_body(connection);
+    [[maybe_unused]] ssize_t sent = ::send(connection.fd(), answer.data(), answer.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    ::shutdown(connection.fd(), SHUT_WR);
+    char dropped[READ_CHUNK];
+    while (::recv(connection.fd(), dropped, sizeof dropped, MSG_DONTWAIT) > 0) {
     }
 }
 

@@ -72,7 +72,17 @@ bool request_may_be_unread(int status) {
 bool ConnectionStream::is_readable() const {
     if (!connection_.unread().empty()) return true;
     if (connection_.input_closed) return false;
-    return wait_for(connection_.fd(), POLLIN, timeouts_.read);
+    return wait_for(connection_.fd(), POLLIN, read_wait());
+}
+
+std::chrono::milliseconds ConnectionStream::read_wait() const {
+    if (!read_deadline_) return timeouts_.read;
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(*read_deadline_ - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+        timed_out_ = true;
+        return std::chrono::milliseconds(0);
+    }
+    return std::min(left, timeouts_.read);
 }
 
 bool ConnectionStream::is_writable() const {
@@ -96,11 +106,17 @@ ssize_t ConnectionStream::read(char* ptr, size_t size) {
         }
         ssize_t got;
         for (;;) {
+            if (read_deadline_ && read_wait().count() == 0) {
+                connection_.input.clear();
+                return -1;
+            }
             got = ::recv(connection_.fd(), target, room, 0);
             if (got >= 0) break;
             if (errno == EINTR) continue;
-            if ((errno == EAGAIN || errno == EWOULDBLOCK) && wait_for(connection_.fd(), POLLIN, timeouts_.read))
-                continue;
+            if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                if (wait_for(connection_.fd(), POLLIN, read_wait())) continue;
+                read_wait();  // marks a deadline that has passed meanwhile
+            }
             connection_.input.clear();
             return -1;
         }
@@ -126,7 +142,12 @@ void ConnectionStream::note_answer_head(std::string_view head) {
 
 ssize_t ConnectionStream::write(const char* ptr, size_t size) {
     if (failed_) return -1;
+    if (discarding_) return static_cast<ssize_t>(size);
     std::string_view bytes(ptr, size);
+    if (bytes.starts_with("HTTP/1.1 100 ")) {
+        if (connection_.continue_sent) return static_cast<ssize_t>(size);
+        connection_.continue_sent = true;
+    }
     if (held_.empty() && final_status_of(bytes) != 0) {
         note_answer_head(bytes);
         if (bytes.find("\r\nTransfer-Encoding: chunked\r\n") == std::string_view::npos) {
@@ -140,6 +161,10 @@ ssize_t ConnectionStream::write(const char* ptr, size_t size) {
 }
 
 bool ConnectionStream::end_answer() {
+    if (discarding_) {
+        discarding_ = false;
+        return !failed_;
+    }
     if (!held_.empty()) {
         bool sent = send_all(held_, {});
         held_.clear();

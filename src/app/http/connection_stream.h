@@ -14,6 +14,7 @@
 #include <httplib.h>
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -46,17 +47,34 @@ public:
     // "Connection: close", or a status after which the rest of the request
     // may still be unread).
     bool closes_connection() const { return closes_connection_; }
+    // Drops the rest of the answer being written: the request it answers is
+    // put aside to be answered once its body is there.
+    void discard_answer() { discarding_ = true; }
+    // Reads fail once `deadline` has passed (a body that arrives too
+    // slowly); timed_out() then says so.
+    void set_read_deadline(std::chrono::steady_clock::time_point deadline) { read_deadline_ = deadline; }
+    void clear_read_deadline() {
+        read_deadline_.reset();
+        timed_out_ = false;
+    }
+    bool timed_out() const { return timed_out_; }
+
     // Bytes of requests read and answers written since the last call.
     size_t take_bytes_moved() { return std::exchange(bytes_moved_, 0); }
 
 private:
     void note_answer_head(std::string_view head);
     bool send_all(std::string_view first, std::string_view second);
+    // How long a read may wait now, at most timeouts_.read.
+    std::chrono::milliseconds read_wait() const;
 
     Connection& connection_;
     StreamTimeouts timeouts_;
     std::string held_;
     bool failed_ = false;
+    bool discarding_ = false;
+    std::optional<std::chrono::steady_clock::time_point> read_deadline_;
+    mutable bool timed_out_ = false;
     bool closes_connection_ = false;
     size_t bytes_moved_ = 0;
 };

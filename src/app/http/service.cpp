@@ -8,6 +8,8 @@
 #include "app/http/failure_handlers.h"
 #include "app/http/http_error.h"
 #include "app/http/json_answer.h"
+#include "app/http/query_text.h"
+#include "app/http/request_framing.h"
 #include "app/http/request_guard.h"
 #include "app/http/serving_socket.h"
 #include "app/platform/error_log.h"
@@ -36,6 +38,12 @@ constexpr size_t MAX_HEAD_BYTES = 64 * 1024;
 // tail than 2 ms). Anything slower is waited for by the reactor, costing no
 // worker.
 constexpr std::chrono::microseconds NEXT_REQUEST_PATIENCE{10000};
+// A body that arrives whole by its deadline is read by the reactor (see
+// ConnectionReactor); the deadline grows by a second for every megabyte.
+constexpr size_t MIN_BODY_BYTES_PER_SECOND = 1024 * 1024;
+// A chunked body is read by the worker itself, which it holds meanwhile:
+// the whole body must arrive within this time.
+constexpr std::chrono::seconds CHUNKED_BODY_TIME{30};
 
 const char* reason_phrase(int status) {
     switch (status) {
@@ -68,6 +76,33 @@ std::vector<std::string_view> header_values(const httplib::Request& req, const c
 // empty (httplib drops them while parsing); set before each request.
 thread_local std::vector<std::string_view> empty_guard_fields;
 
+// The connection whose request this worker is answering, seen by the
+// handlers that httplib calls with the request alone.
+struct Exchange {
+    Connection* connection = nullptr;
+    ConnectionStream* stream = nullptr;
+    size_t request_start = 0;  // where the request's head begins in the connection's input
+    bool waits_for_body = false;
+};
+thread_local Exchange* exchange = nullptr;
+
+void set_header(httplib::Request& req, const char* name, const std::string& value) {
+    req.headers.erase(name);
+    req.headers.emplace(name, value);
+}
+
+// The answer to a request whose body did not arrive by its deadline; the
+// connection closes after it.
+std::string late_body_answer(const Connection& connection) {
+    httplib::Request req;
+    req.method = connection.body_method;
+    req.path = connection.body_path;
+    httplib::Response res;
+    http_exception_handler(req, res, 408, reason_phrase(408));
+    return "HTTP/1.1 408 Request Timeout\r\nContent-Type: " + res.get_header_value("Content-Type") +
+           "\r\nContent-Length: " + std::to_string(res.body.size()) + "\r\nConnection: close\r\n\r\n" + res.body;
+}
+
 const char* const GUARD_FIELDS[] = {"Host", "Origin", "Sec-Fetch-Site"};
 
 // The body is read after this handler, appended piece by piece: room for the
@@ -92,14 +127,19 @@ bool is_static_path(const std::string& path) {
 
 Service::Service()
     : access_token_(make_access_token()),
-      reactor_(ReactorLimits{std::chrono::seconds(KEEP_ALIVE_SECONDS), MAX_HEAD_BYTES}) {
+      reactor_(ReactorLimits{std::chrono::seconds(KEEP_ALIVE_SECONDS), MAX_HEAD_BYTES, MIN_BODY_BYTES_PER_SECOND}) {
     return_large_blocks_at_once();
     server_.set_keep_alive_timeout(KEEP_ALIVE_SECONDS);
     // Only advertised: a connection serves requests until it idles out.
     server_.set_keep_alive_max_count(1000);
     server_.set_payload_max_length(MAX_BODY_BYTES);
     server_.set_pre_routing_handler(
-        [this](const httplib::Request& req, httplib::Response& res) { return guard(req, res); });
+        [this](const httplib::Request& req, httplib::Response& res) { return before_routing(req, res); });
+    // httplib sends "100 Continue" before routing; a request that will be
+    // refused gets its refusal instead, and never sends its body.
+    server_.set_expect_100_continue_handler([this](const httplib::Request& req, httplib::Response& res) {
+        return admit(req, res) == httplib::Server::HandlerResponse::Handled ? res.status : 100;
+    });
     Handler all = [this](const httplib::Request& req, httplib::Response& res) { dispatch(req, res); };
     server_.Get(".*", all);
     server_.Post(".*", all);
@@ -138,11 +178,13 @@ int Service::bind(int port) {
 bool Service::listen() {
     if (!workers_) workers_ = std::make_unique<httplib::ThreadPool>(WORKER_THREADS);
     server_.set_serving_socket(reactor_.listen_fd());
-    return reactor_.run([this](std::unique_ptr<Connection> connection) {
-        // The pool takes copyable tasks; the task owns the connection.
-        Connection* handed = connection.release();
-        workers_->enqueue([this, handed] { serve(std::unique_ptr<Connection>(handed)); });
-    });
+    return reactor_.run(
+        [this](std::unique_ptr<Connection> connection) {
+            // The pool takes copyable tasks; the task owns the connection.
+            Connection* handed = connection.release();
+            workers_->enqueue([this, handed] { serve(std::unique_ptr<Connection>(handed)); });
+        },
+        late_body_answer);
 }
 
 void Service::stop() {
@@ -160,10 +202,21 @@ void Service::serve(std::unique_ptr<Connection> connection) {
         for (const char* field : GUARD_FIELDS)
             if (head_has_empty_field(connection->unread(), field)) empty_guard_fields.emplace_back(field);
         bool client_closes = false;
+        // A body the reactor gathered was not read through the stream.
+        size_t gathered = connection->body_gathered() ? connection->body_length : 0;
+        Exchange current{connection.get(), &stream, connection->read_pos};
+        exchange = &current;
         bool answered = server_.serve_one(stream, client_closes);
+        exchange = nullptr;
+        stream.clear_read_deadline();
         bool sent = stream.end_answer();
+        if (current.waits_for_body) {
+            if (!sent) return;
+            break;  // to the reactor, which gathers the body
+        }
+        connection->continue_sent = false;
         // The request's own buffers are gone by now.
-        if (stream.take_bytes_moved() >= LARGE_REQUEST_BYTES) release_free_memory();
+        if (stream.take_bytes_moved() + gathered >= LARGE_REQUEST_BYTES) release_free_memory();
         if (sent && (stream.closes_connection() || connection->input_closed)) {
             connection->close_after_refusal();
             return;
@@ -176,6 +229,61 @@ void Service::serve(std::unique_ptr<Connection> connection) {
     reactor_.give_back(std::move(connection));
 }
 
+httplib::Server::HandlerResponse Service::before_routing(const httplib::Request& req, httplib::Response& res) {
+    if (admit(req, res) == httplib::Server::HandlerResponse::Handled) return httplib::Server::HandlerResponse::Handled;
+    return take_body(req, res);
+}
+
+httplib::Server::HandlerResponse Service::admit(const httplib::Request& req, httplib::Response& res) {
+    if (body_framing(req.headers).kind == BodyFraming::Kind::Invalid) {
+        res.set_header("Connection", "close");
+        http_exception_handler(req, res, 400, reason_phrase(400));
+        return httplib::Server::HandlerResponse::Handled;
+    }
+    QueryParameters query = parse_query(query_of_target(req.target));
+    const_cast<httplib::Request&>(req).params = httplib::Params(query.begin(), query.end());
+    return guard(req, res);
+}
+
+// A body that is not at hand whole is gathered by the reactor: the request is
+// put aside (its answer dropped) and read again once the body is there.
+httplib::Server::HandlerResponse Service::take_body(const httplib::Request& req, httplib::Response& res) {
+    auto& request = const_cast<httplib::Request&>(req);
+    // httplib reads a body for these methods only.
+    bool has_body = req.method == "POST" || req.method == "PUT" || req.method == "PATCH" || req.method == "DELETE";
+    BodyFraming framing = body_framing(req.headers);
+    if (!has_body || !exchange || framing.kind == BodyFraming::Kind::None)
+        return httplib::Server::HandlerResponse::Unhandled;
+    if (framing.kind == BodyFraming::Kind::Chunked) {
+        exchange->stream->set_read_deadline(std::chrono::steady_clock::now() + CHUNKED_BODY_TIME);
+        return httplib::Server::HandlerResponse::Unhandled;
+    }
+    if (framing.length > MAX_BODY_BYTES) {
+        res.set_header("Connection", "close");
+        http_exception_handler(req, res, 413, reason_phrase(413));
+        return httplib::Server::HandlerResponse::Handled;
+    }
+    Connection& connection = *exchange->connection;
+    if (connection.body_gathered()) {
+        // The gathered body becomes the request's own, and httplib reads none.
+        request.body.swap(connection.body);
+        std::string().swap(connection.body);
+        connection.body_length = 0;
+        set_header(request, "Content-Length", "0");
+        return httplib::Server::HandlerResponse::Unhandled;
+    }
+    if (connection.unread().size() >= framing.length) {
+        reserve_body(request);
+        return httplib::Server::HandlerResponse::Unhandled;
+    }
+    connection.wait_for_body(exchange->request_start, framing.length);
+    connection.body_method = req.method;
+    connection.body_path = req.path;
+    exchange->waits_for_body = true;
+    exchange->stream->discard_answer();
+    return httplib::Server::HandlerResponse::Handled;
+}
+
 httplib::Server::HandlerResponse Service::guard(const httplib::Request& req,
                                                 httplib::Response& res) {
     // Answers leave uncompressed, whatever the client accepts. Over loopback
@@ -183,7 +291,6 @@ httplib::Server::HandlerResponse Service::guard(const httplib::Request& req,
     // takes seconds for a few megabytes, and its compressor would hold a
     // streamed answer's chunks back until the end.
     const_cast<httplib::Request&>(req).headers.erase("Accept-Encoding");
-    reserve_body(const_cast<httplib::Request&>(req));
     // The body of a refused request is never read, so the connection cannot
     // carry another request.
     auto refuse = [&](const std::string& detail) {
@@ -257,7 +364,10 @@ httplib::Server::HandlerResponse Service::answer_frame_error(const httplib::Requ
             return httplib::Server::HandlerResponse::Handled;
         }
     }
-    http_exception_handler(req, res, res.status, reason_phrase(res.status));
+    // A chunked body that did not arrive by its deadline: httplib saw only a
+    // failed read.
+    int status = exchange && exchange->stream->timed_out() ? 408 : res.status;
+    http_exception_handler(req, res, status, reason_phrase(status));
     return httplib::Server::HandlerResponse::Handled;
 }
 

@@ -53,7 +53,12 @@ public:
 private:
     void serve(std::unique_ptr<Connection> connection);
     void dispatch(const httplib::Request& req, httplib::Response& res);
+    httplib::Server::HandlerResponse before_routing(const httplib::Request& req, httplib::Response& res);
+    // The framing check, the request guard and the access token: answered
+    // (Handled) when the request is refused.
+    httplib::Server::HandlerResponse admit(const httplib::Request& req, httplib::Response& res);
     httplib::Server::HandlerResponse guard(const httplib::Request& req, httplib::Response& res);
+    httplib::Server::HandlerResponse take_body(const httplib::Request& req, httplib::Response& res);
     httplib::Server::HandlerResponse answer_frame_error(const httplib::Request& req,
                                                         httplib::Response& res);
 

@@ -590,4 +590,19 @@ std::string_view first_code_points(std::string_view text, std::size_t count) {
     return text.substr(0, offset);
 }
 
+std::string_view trim_blanks(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+    return text;
+}
+
+std::string_view first_bytes_whole(std::string_view text, std::size_t max_bytes) {
+    if (text.size() <= max_bytes) return text;
+    // Step back over continuation bytes (at most three) to the lead byte of
+    // the sequence that the cut would split.
+    std::size_t end = max_bytes;
+    for (int back = 0; back < 3 && end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80; ++back) --end;
+    return text.substr(0, end);
+}
+
 }  // namespace orindel::text

@@ -74,6 +74,9 @@ bool is_unicode_space(char32_t code_point);
 std::string_view trim(std::string_view text);
 std::string_view trim_start(std::string_view text);
 std::string_view trim_end(std::string_view text);
+// `text` without spaces and tabs at either end: the blanks around the values
+// of HTTP header fields and their parameters.
+std::string_view trim_blanks(std::string_view text);
 
 // Full Unicode lower-casing (root locale, never the process locale); ASCII
 // text takes a fast path. Invalid UTF-8 is replaced first.
@@ -151,6 +154,9 @@ void split_collapsed_lines(std::string_view text, std::vector<std::string_view>&
 // Number of code points; the first `count` code points.
 std::size_t code_point_count(std::string_view text);
 std::string_view first_code_points(std::string_view text, std::size_t count);
+// The first at most `max_bytes` bytes of `text`, without a code point cut in
+// two at the end (a sequence that would be is left out whole).
+std::string_view first_bytes_whole(std::string_view text, std::size_t max_bytes);
 
 // Decodes one code point at `offset` (valid UTF-8 assumed), advancing it; a
 // sequence cut off by the end of `text` advances it to the end.

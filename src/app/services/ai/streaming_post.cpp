@@ -26,12 +26,6 @@ void init_curl_once() {
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-std::string_view trim_blanks(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-    return text;
-}
-
 // libcurl's easy interface cannot limit each wait for data on its own, so
 // the transfer runs on a private multi handle whose loop watches the time
 // since the service last took or gave a byte. Until the connection is made,
@@ -164,12 +158,28 @@ private:
             if (content_type) charset_ = charset_of(content_type);
             utf8_ = text::names_utf8(charset_);
         }
-        if (status_ != 200) {
+        if (status_ != 200) return take_error_body(bytes);
+        stopped_ = !splitter_.feed(bytes, [this](std::string_view line) { return hand_on(line); });
+        if (!stopped_ && splitter_.rest().size() > MAX_EVENT_LINE_BYTES) {
+            line_too_long_ = true;
+            return false;
+        }
+        return !stopped_;
+    }
+
+    // Keeps the first MAX_ERROR_BODY_BYTES of an error answer; past them the
+    // transfer stops, as the rest would only be cut away.
+    bool take_error_body(std::string_view bytes) {
+        size_t room = MAX_ERROR_BODY_BYTES - error_body_.size();
+        if (bytes.size() <= room) {
             error_body_.append(bytes);
             return true;
         }
-        stopped_ = !splitter_.feed(bytes, [this](std::string_view line) { return hand_on(line); });
-        return !stopped_;
+        // Cut between characters: the byte after the kept ones tells where one begins.
+        error_body_.append(bytes.substr(0, room + 1));
+        error_body_.resize(text::first_bytes_whole(error_body_, MAX_ERROR_BODY_BYTES).size());
+        error_body_cut_ = true;
+        return false;
     }
 
     // A line already in valid UTF-8 (nearly every one) is handed on as it
@@ -194,15 +204,33 @@ private:
         while (CURLMsg* message = curl_multi_info_read(multi_, &left))
             if (message->msg == CURLMSG_DONE) code = message->data.result;
         if (stopped_) return {};
+        if (line_too_long_)
+            return failed("the service sent a line of more than " +
+                          std::to_string(MAX_EVENT_LINE_BYTES / (1024 * 1024)) +
+                          " MiB without a line break; the answer was cut off there");
+        if (error_body_cut_) return error_status();
         if (code != CURLE_OK) return failed(error_text_[0] ? error_text_ : curl_easy_strerror(code));
         curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &status_);
-        if (status_ != 200) {
-            TransferResult result{TransferEnd::ErrorStatus, status_};
-            result.body = mask_secret(text::decode_utf8_replacing(error_body_), request_.secret);
-            return result;
-        }
+        if (status_ != 200) return error_status();
         if (!splitter_.rest().empty()) hand_on(splitter_.rest());
         return {};
+    }
+
+    TransferResult error_status() {
+        TransferResult result{TransferEnd::ErrorStatus, status_};
+        result.body = mask_secret(text::decode_utf8_replacing(error_body_), request_.secret);
+        if (error_body_cut_) {
+            // The cut may have split an echoed secret: its beginning goes too.
+            std::string_view secret = request_.secret;
+            for (size_t kept = std::min(secret.size() - (secret.empty() ? 0 : 1), result.body.size()); kept >= 4; --kept) {
+                if (result.body.ends_with(secret.substr(0, kept))) {
+                    result.body.replace(result.body.size() - kept, kept, SECRET_MASK);
+                    break;
+                }
+            }
+            result.body.append(ERROR_BODY_CUT_NOTE);
+        }
+        return result;
     }
 
     TransferResult failed(std::string description) const {
@@ -239,6 +267,8 @@ private:
     std::string charset_;
     bool utf8_ = true;
     std::string error_body_;
+    bool error_body_cut_ = false;  // the error answer went on past MAX_ERROR_BODY_BYTES
+    bool line_too_long_ = false;   // a line went on past MAX_EVENT_LINE_BYTES
     text::LineSplitter splitter_;
     bool stopped_ = false;  // on_line asked to stop
     std::exception_ptr handler_failure_;
@@ -275,11 +305,11 @@ std::string charset_of(std::string_view content_type) {
     while (semicolon != std::string_view::npos) {
         content_type.remove_prefix(semicolon + 1);
         semicolon = content_type.find(';');
-        std::string_view parameter = trim_blanks(content_type.substr(0, semicolon));
+        std::string_view parameter = text::trim_blanks(content_type.substr(0, semicolon));
         size_t equals = parameter.find('=');
         if (equals == std::string_view::npos) continue;
-        if (text::ascii_lower(trim_blanks(parameter.substr(0, equals))) != "charset") continue;
-        std::string_view value = trim_blanks(parameter.substr(equals + 1));
+        if (text::ascii_lower(text::trim_blanks(parameter.substr(0, equals))) != "charset") continue;
+        std::string_view value = text::trim_blanks(parameter.substr(equals + 1));
         if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
         return std::string(value);
     }

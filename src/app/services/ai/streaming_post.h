@@ -22,7 +22,12 @@
 //   more; and the socket of its connection, when given, is watched during
 //   those waits: the reader hanging up stops the transfer as `on_line`
 //   returning false does, without waiting for the service's next piece.
-// - Any other status: its whole body is read and returned.
+//   A line that grows past MAX_EVENT_LINE_BYTES without its end ends the
+//   transfer as a failure: no service sends such lines, and a broken or
+//   hostile one must not fill the memory.
+// - Any other status: its body is read and returned, up to
+//   MAX_ERROR_BODY_BYTES; a longer one is cut there (at a character's start),
+//   the note ERROR_BODY_CUT_NOTE is appended, and the rest is not read.
 // - No text this returns holds `secret` (the address may carry an API key):
 //   every occurrence is masked, in the error descriptions of the HTTP client
 //   and in the body of an error answer alike.
@@ -33,6 +38,10 @@
 #include <vector>
 
 namespace orindel {
+
+inline constexpr size_t MAX_EVENT_LINE_BYTES = size_t{16} * 1024 * 1024;
+inline constexpr size_t MAX_ERROR_BODY_BYTES = 64 * 1024;
+inline constexpr std::string_view ERROR_BODY_CUT_NOTE = "…（以下省略）";
 
 struct TransferLimits {
     std::chrono::milliseconds connect{std::chrono::seconds(30)};
