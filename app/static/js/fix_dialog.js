@@ -105,6 +105,7 @@ class FixDialog {
     this.diffEditor = null;
     this.models = null;
     this.marks = null;
+    this.revealWatch = null;    // waits to show the first change of a new merge
     this.refreshTimer = 0;
     this.adviceTimer = 0;
     const id = ++dialogCount;
@@ -307,6 +308,7 @@ class FixDialog {
       this.marks = this.diffEditor.getModifiedEditor().createDecorationsCollection();
     }
     this.diffEditor.setModel(this.models);
+    this.revealFirstChange();
     previous?.original.dispose();
     previous?.modified.dispose();
     this.models.modified.onDidChangeContent(() => {
@@ -314,6 +316,19 @@ class FixDialog {
       this.refreshTimer = setTimeout(() => this.refreshLists(), 150);
     });
     this.refreshLists();
+  }
+
+  // The change of a long file may lie far below its top: once the diff of
+  // the merge just shown is computed, the view moves to its first change.
+  revealFirstChange() {
+    this.revealWatch?.dispose();
+    this.revealWatch = this.diffEditor.onDidUpdateDiff(() => {
+      const changes = this.diffEditor.getLineChanges();
+      if (!changes) return;
+      this.revealWatch.dispose();
+      this.revealWatch = null;
+      if (changes.length) this.diffEditor.getModifiedEditor().revealLineInCenter(Math.max(changes[0].modifiedStartLineNumber, 1));
+    });
   }
 
   mergedText() {
@@ -452,6 +467,7 @@ class FixDialog {
     if (!this.modal) return;
     clearTimeout(this.refreshTimer);
     clearTimeout(this.adviceTimer);
+    this.revealWatch?.dispose();
     if (this.diffEditor) {
       this.marks.clear();
       this.diffEditor.setModel(null);
