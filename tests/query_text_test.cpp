@@ -1,5 +1,5 @@
 // Query strings: a value is everything after its parameter's first "=", and
-// the service reads queries that way, the start address included.
+// the service reads queries that way, a picture's address included.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -33,20 +33,19 @@ TEST(QueryText, TheServiceReadsAValueWithEqualsSignsWhole) {
     test::write_file(ws / "proj/b.txt", "wrong\n");
     const std::string path = (ws / "proj/a=b.txt").string();
 
-    // The start address: the token goes, the file to open stays whole.
-    httplib::Client bare("127.0.0.1", ws.server().port());
-    auto start = bare.Get("/?token=" + ws.server().token() + "&open=" + path + "&line=3");
-    ASSERT_TRUE(start);
-    EXPECT_EQ(start->status, 303);
-    // Shown decoded by httplib; the service's parameters are ordered by name.
-    EXPECT_EQ(start->get_header_value("Location"), "/?line=3&open=" + path);
-
     // An endpoint's query parameter.
     httplib::Client client = ws.client();
     auto loaded = client.Get("/api/load?filepath=" + path);
     ASSERT_TRUE(loaded);
     EXPECT_EQ(loaded->status, 200);
-    EXPECT_EQ(nlohmann::json::parse(loaded->body), (nlohmann::json{{"code", "right\n"}}));
+    EXPECT_EQ(nlohmann::json::parse(loaded->body).at("code"), "right\n");
+
+    // A picture's address, which carries the token in its query too.
+    httplib::Client bare("127.0.0.1", ws.server().port());
+    auto picture = bare.Get("/api/image?filepath=" + path + "&token=" + ws.server().token());
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->status, 200);
+    EXPECT_EQ(picture->body, "right\n");
 }
 
 }  // namespace

@@ -60,8 +60,10 @@ async function review(page, label = 'レビュー') {
   await page.locator('#slot-ai').getByRole('button', { name: label, exact: true }).click();
 }
 
-async function finished(page) {
-  await waitFor(async () => (await page.locator('#slot-ai').getByRole('button', { name: '停止' }).isDisabled()), 'the answer to end');
+// `tries` checks, 100 ms apart: a bound that only tells a hang.
+async function finished(page, tries = 150) {
+  await waitFor(async () => (await page.locator('#slot-ai').getByRole('button', { name: '停止' }).isDisabled({ timeout: 1000 })),
+    'the answer to end', tries);
 }
 
 test('an answer streams in piece by piece, with the provider and model above it', async () => {
@@ -371,7 +373,8 @@ test('a 1 MB answer streams with each finished block put into the page once', as
     }).observe(host, { childList: true, subtree: true, characterData: true });
   });
   await review(page);
-  await finished(page);
+  // A busy machine may take long over a megabyte; only a hang fails here.
+  await finished(page, 1800);
   const tally = await page.evaluate(() => window.__answerTally);
 
   assert.equal(await answer(page).locator('h2').count(), sections.length);

@@ -44,8 +44,10 @@ cat > "$work/tool/app/static/index.html" <<'HTML'
 HTML
 cat > "$work/tool/app/static/smoke.js" <<'JS'
 const drawn = document.fonts.ready.then(() => new Promise(done => requestAnimationFrame(() => requestAnimationFrame(done))));
-Promise.all([fetch('/api/init_state').then(r => r.json()), drawn]).then(([state]) => fetch('/api/log/error', {
-  method: 'POST', headers: {'Content-Type': 'application/json'},
+// The window opens the start address, which carries the access token.
+const authorization = 'Bearer ' + new URLSearchParams(location.search).get('token');
+Promise.all([fetch('/api/init_state', {headers: {Authorization: authorization}}).then(r => r.json()), drawn]).then(([state]) => fetch('/api/log/error', {
+  method: 'POST', headers: {'Content-Type': 'application/json', Authorization: authorization},
   body: JSON.stringify({message: 'page saw ' + state.target_dir, source: 'index.html',
                         lineno: 1, colno: 1, error_str: 'smoke'})
 }));
