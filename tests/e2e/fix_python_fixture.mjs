@@ -48,17 +48,6 @@ export const PARSE_HEADER_BLOCK = [
   '        return dict(result)',
 ].join('\n');
 
-// What the merge makes of the method: the notes' stretches kept, the AI's
-// changes taken.
-export const PARSE_HEADER_MERGED = [
-  '    def parse_header(self, raw, strict=False):',
-  ...PARSE_HEADER.slice(1, 10),
-  '            if not sep and not strict:',
-  '                continue',
-  ...PARSE_HEADER.slice(10, 19),
-  '        return dict(result)',
-];
-
 // The method two classes share word for word.
 const DESCRIBE = [
   '    def describe(self):',
