@@ -35,6 +35,12 @@ TEST(Text, ReplacementUsesMaximalSubparts) {
 
 TEST(Text, LineEnds) {
     EXPECT_EQ(normalize_line_ends("a\r\nb\rc\n\r\n"), "a\nb\nc\n\n");
+    // In place, the same for every kind of end, at either edge.
+    for (std::string text : {"a\r\nb\rc\n\r\n", "\r", "\r\n", "\r\r\n\n", "no end", "", "x\r"}) {
+        const std::string expected = normalize_line_ends(text);
+        normalize_line_ends_in_place(text);
+        EXPECT_EQ(text, expected);
+    }
     EXPECT_EQ(to_native_line_ends("a\nb\n", SystemName::Windows), "a\r\nb\r\n");
     EXPECT_EQ(to_native_line_ends("a\nb\n", SystemName::Other), "a\nb\n");
     // A CR LF that is already there is one line end, never CR CR LF; a lone CR stays.

@@ -132,7 +132,8 @@ void load_code(const ProgramState& state, const httplib::Request& req, httplib::
         if (bytes.size() > MAX_LOAD_BYTES) throw HttpError(413, TOO_LARGE_TO_LOAD);
         if (auto invalid = text::find_utf8_error(bytes)) throw std::runtime_error(text::describe_utf8_error(*invalid));
         answer->version = content_version(bytes);
-        answer->code = text::normalize_line_ends(bytes);
+        text::normalize_line_ends_in_place(bytes);
+        answer->code = std::move(bytes);
     });
     send_load_answer(res, std::move(answer));
 }

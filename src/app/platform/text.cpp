@@ -267,6 +267,21 @@ std::string normalize_line_ends(std::string_view text) {
     return out;
 }
 
+void normalize_line_ends_in_place(std::string& text) {
+    std::size_t from = text.find('\r');
+    if (from == std::string::npos) return;
+    std::size_t to = from;
+    while (from < text.size()) {
+        char c = text[from++];
+        if (c == '\r') {
+            c = '\n';
+            if (from < text.size() && text[from] == '\n') ++from;
+        }
+        text[to++] = c;
+    }
+    text.resize(to);
+}
+
 LineEnd native_line_end(SystemName system) {
     return system == SystemName::Windows ? LineEnd::CrLf : LineEnd::Lf;
 }

@@ -43,6 +43,9 @@ bool names_utf8(std::string_view charset);
 
 // CR LF and a lone CR become LF.
 std::string normalize_line_ends(std::string_view text);
+// The same within `text` itself, which never grows: no second copy of a
+// large file.
+void normalize_line_ends_in_place(std::string& text);
 
 // The lines of `text` (valid UTF-8), broken at LF, CR, CR LF, VT, FF, the
 // separators 0x1C to 0x1E, NEL, U+2028 and U+2029. The breaks are not part of
