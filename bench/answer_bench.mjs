@@ -6,7 +6,7 @@
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { startServer, launchBrowser } from '../tests/e2e/support.mjs';
-import { startStandIn } from '../tests/e2e/ai_stand_in.mjs';
+import { startStandIn, standInConfig } from '../tests/e2e/ai_stand_in.mjs';
 import { longAnswer, piecesOf, sendAll } from '../tests/e2e/long_answer.mjs';
 
 const RUNS = Number(process.env.RUNS || 5);
@@ -47,8 +47,7 @@ async function main() {
     mkdirSync(join(root, 'project'));
     file = join(root, 'project', 'app.js');
     writeFileSync(file, 'export const answer = 42;\n');
-    writeFileSync(join(root, 'tool', 'config.ini'),
-      `[AI]\nprovider = gemini\n\n[GEMINI]\napi_key = stand-in-key\nmodel = gemini-stand-in\nbase_url = ${standIn.origin}\n`);
+    writeFileSync(join(root, 'tool', 'config.ini'), standInConfig(standIn.origin));
     return [join(root, 'project')];
   });
   const browser = await launchBrowser();

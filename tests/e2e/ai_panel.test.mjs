@@ -9,7 +9,7 @@ import { existsSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { startServer, launchBrowser, artifactPath } from './support.mjs';
 import { makeProject } from './project_fixture.mjs';
-import { startStandIn, signal } from './ai_stand_in.mjs';
+import { startStandIn, signal, standInConfig } from './ai_stand_in.mjs';
 import { ORIGINAL, REWRITE } from './fix_fixture.mjs';
 import { longAnswer, piecesOf, sendAll } from './long_answer.mjs';
 import { waitFor as waitForCheck } from './workbench_page.mjs';
@@ -23,9 +23,7 @@ before(async () => {
   standIn = await startStandIn();
   server = await startServer((root) => {
     project = makeProject(root);
-    writeFileSync(join(root, 'tool', 'config.ini'),
-      `[AI]\nprovider = gemini\n\n[GEMINI]\napi_key = stand-in-key\nmodel = gemini-stand-in\nbase_url = ${standIn.origin}\n\n` +
-      `[OPENAI]\napi_key = stand-in-key\nmodel = gpt-stand-in\nbase_url = ${standIn.origin}\n`);
+    writeFileSync(join(root, 'tool', 'config.ini'), standInConfig(standIn.origin));
     return [project];
   });
   browser = await launchBrowser();

@@ -16,6 +16,13 @@ export function openaiEvent(text) {
 
 const isReview = (path) => path.includes(':streamGenerateContent') || path === '/v1/chat/completions';
 
+// config.ini for a service whose AI services are the stand-in at `origin`,
+// `provider` chosen.
+export function standInConfig(origin, provider = 'gemini') {
+  return `[AI]\nprovider = ${provider}\n\n[GEMINI]\napi_key = stand-in-key\nmodel = gemini-stand-in\nbase_url = ${origin}\n\n` +
+    `[OPENAI]\napi_key = stand-in-key\nmodel = gpt-stand-in\nbase_url = ${origin}\n`;
+}
+
 // A promise with its resolve function, for a test to release a step.
 export function signal() {
   let release;

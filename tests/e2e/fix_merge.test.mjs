@@ -8,6 +8,7 @@ import { join } from 'node:path';
 import { startServer, launchBrowser, artifactPath } from './support.mjs';
 import { ORIGINAL, REWRITE, FIX } from './fix_fixture.mjs';
 import { waitFor } from './workbench_page.mjs';
+import { onFixDiff, mergedText } from './fix_page.mjs';
 
 // What the merge gives: the comments and the loop kept, format() changed.
 const MERGED = ORIGINAL.replace('  return value.toFixed(2);', '  return `${value.toFixed(2)} 円`;');
@@ -36,13 +37,6 @@ const escape = (text) => text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
 const tab = (page, name) => page.getByRole('tab', { name: new RegExp(`^${escape(name)}`) });
 const dialog = (page) => page.getByRole('dialog');
 const editorText = (page) => page.evaluate(() => window.monaco.editor.getEditors()[0].getValue());
-// Evaluates `expression` in the page with `diff` bound to the dialog's diff editor.
-const onFixDiff = (page, expression) => page.evaluate(`(() => {
-  const diff = window.monaco.editor.getDiffEditors().find((editor) => editor.getContainerDomNode().closest('.fix-dialog'));
-  return ${expression};
-})()`);
-// The merged text on the right of the dialog's diff editor.
-const mergedText = (page) => onFixDiff(page, 'diff.getModifiedEditor().getValue()');
 const leftOut = (page) => page.locator('.left-out-entry code').allTextContents();
 
 async function openWith(file) {

@@ -10,9 +10,10 @@ import { spawnSync } from 'node:child_process';
 import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { startServer, launchBrowser, artifactPath } from './support.mjs';
-import { startStandIn } from './ai_stand_in.mjs';
+import { startStandIn, standInConfig } from './ai_stand_in.mjs';
 import { escape, openWorkbench, waitFor } from './workbench_page.mjs';
 import { pythonModule, PARSE_HEADER, PARSE_HEADER_BLOCK, DESCRIBE_BLOCK, NEW_CODE_BLOCK } from './fix_python_fixture.mjs';
+import { onFixDiff, mergedText } from './fix_page.mjs';
 
 const MODULE = pythonModule();
 const LINES = MODULE.split('\n');
@@ -30,8 +31,7 @@ before(async () => {
     project = join(root, 'service');
     mkdirSync(project);
     for (const name of ['answered.py', 'ambiguous.py', 'unmatched.py', 'method.py', 'lower.py']) writeFileSync(join(project, name), MODULE);
-    writeFileSync(join(root, 'tool', 'config.ini'),
-      `[AI]\nprovider = gemini\n\n[GEMINI]\napi_key = stand-in-key\nmodel = gemini-stand-in\nbase_url = ${standIn.origin}\n`);
+    writeFileSync(join(root, 'tool', 'config.ini'), standInConfig(standIn.origin));
     return [project];
   });
   browser = await launchBrowser();
@@ -46,12 +46,6 @@ after(async () => {
 const dialog = (page) => page.locator('.fix-dialog');
 const question = (page) => page.getByRole('dialog', { name: '適用の確認' });
 const editorText = (page) => page.evaluate(() => window.monaco.editor.getEditors()[0].getValue());
-// Evaluates `expression` in the page with `diff` bound to the dialog's diff editor.
-const onFixDiff = (page, expression) => page.evaluate(`(() => {
-  const diff = window.monaco.editor.getDiffEditors().find((editor) => editor.getContainerDomNode().closest('.fix-dialog'));
-  return ${expression};
-})()`);
-const mergedText = (page) => onFixDiff(page, 'diff.getModifiedEditor().getValue()');
 // Whether line `line` of the merged text is on screen.
 const inView = (page, line) => onFixDiff(page, `diff.getModifiedEditor().getVisibleRanges()
   .some((range) => range.startLineNumber <= ${line} && ${line} <= range.endLineNumber)`);
