@@ -30,8 +30,11 @@ function notify(message) {
   noticeTimer = setTimeout(() => { $('status-message').textContent = ''; }, 8000);
 }
 
-// A save can change the file's git mark.
-const editor = new EditorArea({ tabList: $('tabs'), host: $('editor-host'), onChange: updateStatus, onSaved: () => refreshTree() });
+// A save can change the file's git mark; the tree follows the tab shown.
+const editor = new EditorArea({
+  tabList: $('tabs'), host: $('editor-host'), onChange: updateStatus, onSaved: () => refreshTree(),
+  onActivate: (tab) => { if (tab) tree.reveal(tab.path); },
+});
 
 const tree = new FolderTree($('tree'), {
   load: async (path) => {
@@ -40,7 +43,11 @@ const tree = new FolderTree($('tree'), {
     return answer;
   },
   onOpen: (row) => openFile(row.path),
-  onMenu: (row, x, y) => showMenu(menuItems(row), x, y, row ? `${row.name} の操作` : '操作'),
+  onPreview: (row) => openFile(row.path, undefined, { preview: true }),
+  onMenu: (row, x, y) => {
+    showMenu(menuItems(row), x, y, row ? `${row.name} の操作` : '操作', { onClose: () => tree.showTitles(true) });
+    tree.showTitles(false);
+  },
   onSelect: () => ai.refreshTarget(),
   onExpandFailure: (row, failure) => showMessage(`「${row.name}」の中を表示できません。\n${failure.message}`, 'フォルダを開けませんでした'),
 });
@@ -117,7 +124,7 @@ async function showFolder(path) {
   return true;
 }
 
-async function refreshTree() {
+async function refreshTreeOnce() {
   try {
     listing = (await tree.refresh()) || listing;
     renderBreadcrumbs();
@@ -128,8 +135,25 @@ async function refreshTree() {
   }
 }
 
-async function openFile(path, line) {
-  await editor.openFile(path, { line });
+// Refreshes may be asked for while one runs (a save, the window regaining
+// focus): they share the running one and one more pass after it, so that
+// every caller waits for a listing taken after its own change.
+let refreshing = null;
+let refreshAgain = false;
+function refreshTree() {
+  if (refreshing) { refreshAgain = true; return refreshing; }
+  refreshing = (async () => {
+    do {
+      refreshAgain = false;
+      await refreshTreeOnce();
+    } while (refreshAgain);
+    refreshing = null;
+  })();
+  return refreshing;
+}
+
+async function openFile(path, line, { preview = false } = {}) {
+  await editor.openFile(path, { line, preview });
   updateStatus();
 }
 
@@ -309,6 +333,10 @@ async function start() {
   if (file) await openFile(file, Number(asked.get('line')) || undefined);
   // The shortcuts work once there is something for them to work on.
   window.addEventListener('keydown', onGlobalKey, true);
+  // Files change outside the program too: coming back to the window shows
+  // their marks as they are now.
+  window.addEventListener('focus', (event) => { if (event.target === window) refreshTree(); });
+  document.addEventListener('visibilitychange', () => { if (document.visibilityState === 'visible') refreshTree(); });
   document.body.dataset.ready = 'true';
   performance.mark('workbench-ready');
 }
