@@ -55,6 +55,9 @@ export class EditorArea {
     this.diffEditor = monaco.editor.createDiffEditor(this.diffView, { ...common, originalEditable: false });
     this.editor.onDidChangeModelContent(() => this.refreshMarks());
     this.diffEditor.getModifiedEditor().onDidChangeModelContent(() => this.refreshMarks());
+    // F1 belongs to the page's help; the command palette stays on Ctrl+Shift+P.
+    this.editor.addCommand(monaco.KeyMod.CtrlCmd | monaco.KeyMod.Shift | monaco.KeyCode.KeyP,
+      () => this.editor.trigger('keyboard', 'editor.action.quickCommand', null));
   }
 
   hasUnsaved() {

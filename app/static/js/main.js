@@ -12,7 +12,7 @@ import { GitPanel } from './git_panel.js';
 import { openSettings } from './settings_dialog.js';
 import { showMenu } from './context_menu.js';
 import { makeSplitter } from './splitter.js';
-import { makeSideTabs } from './side_tabs.js';
+import { makeSideTabs, showTab } from './side_tabs.js';
 import { AiPanel } from './ai_panel.js';
 import { installFixMerge } from './fix_dialog.js';
 import { Launchers } from './launchers.js';
@@ -288,15 +288,35 @@ function wireButtons() {
   $('open-folder').addEventListener('click', () => openFolder());
 }
 
-// Keys that work anywhere on the page, the editor included.
+// The AI section comes to the front with its first control focused.
+function focusAiPanel() {
+  const section = $('slot-ai');
+  if (section.hidden) return;
+  showTab(section.id);
+  const first = [...section.querySelectorAll('button, input, select, textarea, [tabindex]:not([tabindex="-1"])')]
+    .find((item) => !item.disabled && item.offsetParent);
+  first?.focus();
+}
+
+// Keys that work anywhere on the page, the editor included. They are taken
+// here, before the editor sees them, so that one key does one thing.
+const GLOBAL_KEYS = [
+  { mod: true, shift: false, key: 's', run: () => editor.saveActive() },
+  { mod: true, shift: true, key: 'f', run: () => openSearch() },
+  { mod: true, shift: true, key: 'e', run: () => tree.focus() },
+  { mod: true, shift: true, key: 'a', run: () => focusAiPanel() },
+  { mod: false, key: 'f5', run: () => refreshTree() },
+  { mod: false, key: 'f1', run: () => openPage('/static/instructions.html', 'orindel-instructions') },
+];
+
 function onGlobalKey(event) {
   if (document.querySelector('.modal-backdrop')) return;
   const mod = event.ctrlKey || event.metaKey;
   const inTree = $('tree').contains(event.target);
-  if (mod && !event.shiftKey && event.key.toLowerCase() === 's') { event.preventDefault(); editor.saveActive(); }
-  else if (mod && event.shiftKey && event.key.toLowerCase() === 'f') { event.preventDefault(); openSearch(); }
-  else if (event.key === 'F5' && !mod) { event.preventDefault(); refreshTree(); }
-  else if (event.key === 'F1') { event.preventDefault(); openPage('/static/instructions.html', 'orindel-instructions'); }
+  const key = event.key.toLowerCase();
+  const global = GLOBAL_KEYS.find((entry) => entry.key === key && entry.mod === mod &&
+    (entry.shift === undefined || entry.shift === event.shiftKey) && !event.altKey);
+  if (global) { event.preventDefault(); event.stopPropagation(); global.run(); }
   else if (event.key === 'F2' && inTree) { event.preventDefault(); renameEntry(); }
   else if (event.key === 'Delete' && inTree) { event.preventDefault(); deleteEntry(); }
   else if (event.key === 'ArrowUp' && event.altKey && inTree) { event.preventDefault(); $('go-up').click(); }
