@@ -187,6 +187,12 @@ test('deep folders scroll sideways, every name keeping its whole width', async (
     'the deepest name is not cut');
   const tree = page.locator('#tree');
   assert.equal(await tree.evaluate((node) => node.scrollWidth > node.clientWidth), true, 'the tree scrolls sideways');
+  // Change marks stay in sight at the tree's right edge, scrolled or not.
+  for (const left of [0, 1e6]) {
+    await tree.evaluate((node, value) => { node.scrollLeft = value; }, left);
+    const [mark, box] = await Promise.all([treeItem(page, 'notes.txt').locator('.git-mark').boundingBox(), tree.boundingBox()]);
+    assert.ok(mark.x >= box.x && mark.x + mark.width <= box.x + box.width, `the mark of notes.txt at ${mark.x}, scrolled to ${left}`);
+  }
   await tree.evaluate((node) => { node.scrollLeft = node.scrollWidth; });
   const [box, shown] = await Promise.all([name.boundingBox(), tree.boundingBox()]);
   assert.ok(box.x + box.width <= shown.x + shown.width, 'the end of the deepest name can be scrolled into view');
