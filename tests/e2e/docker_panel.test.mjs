@@ -159,6 +159,25 @@ test('projects are listed, added with folder and document root, edited in place 
   await page.close();
 });
 
+test('a project registered with its folder alone shows no empty details', async () => {
+  const page = await openDockerTab();
+  const bare = join(server.root, 'bare');
+  await panel(page).getByRole('button', { name: 'プロジェクトを追加' }).click();
+  const form = panel(page).getByRole('form', { name: '新しいDockerプロジェクト' });
+  await form.getByLabel('フォルダ').fill(bare);
+  await form.getByRole('button', { name: '登録' }).click();
+  const item = project(page, 'bare');
+  await item.waitFor();
+  assert.doesNotMatch(await item.textContent(), /null|undefined/);
+  assert.equal(await item.locator('.project-details, .project-description').count(), 0);
+  await panel(page).screenshot({ path: artifactPath('docker-bare-project.png') });
+
+  await item.getByRole('button', { name: '登録解除' }).click();
+  await page.getByRole('dialog', { name: '登録の解除' }).getByRole('button', { name: 'OK' }).click();
+  await item.waitFor({ state: 'detached' });
+  await page.close();
+});
+
 test('起動 and 停止 run docker compose in the project folder in a new terminal', async () => {
   const page = await openDockerTab();
   const item = project(page, "web app's $HOME");

@@ -72,8 +72,12 @@ test('the tree lists folders first, shows change marks, and shows every name as 
   assert.equal(await page.locator('#tree img').count(), 0);
   assert.equal(await page.evaluate(() => window.__pwned), undefined);
 
-  // Keyboard: expand the folder in place, then back out of it.
+  // Keyboard: close the folder the click opened, expand it again in place,
+  // then back out of it.
   await treeItem(page, 'src').click();
+  await treeItem(page, 'app.js').waitFor();
+  await page.keyboard.press('ArrowLeft');
+  await treeItem(page, 'app.js').waitFor({ state: 'detached' });
   await page.keyboard.press('ArrowRight');
   await treeItem(page, 'app.js').waitFor();
   assert.equal(await treeItem(page, 'app.js').getAttribute('aria-level'), '2');

@@ -6,14 +6,16 @@ let openMenu = null;
 
 export function closeMenu() {
   if (!openMenu) return;
-  const { node, previous } = openMenu;
+  const { node, previous, onClose } = openMenu;
   openMenu = null;
   node.remove();
   if (previous && previous.isConnected) previous.focus();
+  onClose?.();
 }
 
-// `items`: [{ label, run }]; a null item is a separator.
-export function showMenu(items, x, y, label = 'メニュー') {
+// `items`: [{ label, run }]; a null item is a separator. `onClose()` runs
+// when the menu goes, whichever way.
+export function showMenu(items, x, y, label = 'メニュー', { onClose } = {}) {
   closeMenu();
   const previous = document.activeElement;
   const entries = [];
@@ -40,7 +42,7 @@ export function showMenu(items, x, y, label = 'メニュー') {
   const box = node.getBoundingClientRect();
   node.style.left = `${Math.max(0, Math.min(x, window.innerWidth - box.width - 4))}px`;
   node.style.top = `${Math.max(0, Math.min(y, window.innerHeight - box.height - 4))}px`;
-  openMenu = { node, previous };
+  openMenu = { node, previous, onClose };
   entries[0]?.focus();
 }
 

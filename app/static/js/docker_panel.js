@@ -186,7 +186,8 @@ export class DockerPanel {
     const blocked = this.allowed === false;
     const action = (label, kind) => button(label, () => this.compose(record, kind, item, result),
       { class: 'compose-action', disabled: blocked, title: `${COMPOSE_COMMANDS[kind]} を新しいターミナルで実行します` });
-    item.append(
+    // Parts a record lacks are left out (append() would write them as "null").
+    item.append(...[
       el('div', { class: 'project-title', text: title }),
       el('div', { class: 'project-path', title: path, text: path || 'フォルダが登録されていません' }),
       details.length ? el('div', { class: 'project-details' }, ...details) : null,
@@ -196,7 +197,7 @@ export class DockerPanel {
         action('起動', 'up'), action('停止', 'down'),
         button('編集', () => this.showEditForm(record, item)),
         button('登録解除', () => this.remove(record))) : null,
-      result);
+      result].filter(Boolean));
     return item;
   }
 

@@ -1,7 +1,9 @@
 // The editor area: open files as tabs, each a Monaco model with its unsaved
 // mark; pictures in a picture view; a file that cannot be loaded shows the
 // service's message in its tab; past versions read-only or as a diff
-// against the current text.
+// against the current text. A file opened for a look takes the one preview
+// tab (its title in italics), which the next such file replaces; an edit, a
+// double click on the tab or opening the file to keep makes it a tab of its own.
 import { el, button } from './dom.js';
 import { api } from './api.js';
 import { baseName, isPictureName, isWithin } from './paths.js';
@@ -23,14 +25,16 @@ const LARGE_FILE_CHARS = 256 * 1024;
 
 export class EditorArea {
   // `onChange()` runs when tabs, marks or save states change; `onSaved(path)`
-  // after a file was written.
-  constructor({ tabList, host, onChange, onSaved }) {
+  // after a file was written; `onActivate(tab)` when another tab (or none) is shown.
+  constructor({ tabList, host, onChange, onSaved, onActivate }) {
     this.tabList = tabList;
     this.host = host;
     this.onChange = onChange || (() => {});
     this.onSaved = onSaved || (() => {});
+    this.onActivate = onActivate || (() => {});
     this.tabs = [];
     this.active = null;
+    this.previewAsked = 0;   // counts preview openings, so that only the latest one shows
     this.monaco = null;
     this.editor = null;
     this.diffEditor = null;
@@ -51,6 +55,9 @@ export class EditorArea {
     this.diffEditor = monaco.editor.createDiffEditor(this.diffView, { ...common, originalEditable: false });
     this.editor.onDidChangeModelContent(() => this.refreshMarks());
     this.diffEditor.getModifiedEditor().onDidChangeModelContent(() => this.refreshMarks());
+    // F1 belongs to the page's help; the command palette stays on Ctrl+Shift+P.
+    this.editor.addCommand(monaco.KeyMod.CtrlCmd | monaco.KeyMod.Shift | monaco.KeyCode.KeyP,
+      () => this.editor.trigger('keyboard', 'editor.action.quickCommand', null));
   }
 
   hasUnsaved() {
@@ -75,26 +82,33 @@ export class EditorArea {
   }
 
   // Opens `path` (or shows its tab) and puts the cursor on `line` if given.
-  async openFile(path, { line } = {}) {
+  // With `preview` a new tab is the preview tab and the focus stays where it
+  // is; without it the file's tab is kept and the editor takes the focus.
+  // Answers the tab, or null when a later preview took the place of this one.
+  async openFile(path, { line, preview = false } = {}) {
+    const asked = preview ? ++this.previewAsked : 0;
     let tab = this.tabs.find((item) => item.path === path && ['text', 'picture', 'message'].includes(item.kind));
+    let replaced = null;
+    let created = false;
+    const add = (fields) => { created = true; return this.addTab(fields); };
     if (!tab) {
       const name = baseName(path);
       if (isPictureName(name)) {
-        tab = this.addTab({ kind: 'picture', path, title: name });
+        tab = add({ kind: 'picture', path, title: name });
       } else {
         performance.mark('file-open-start');
         let answer;
         try {
           answer = await api.load(path);
         } catch (failure) {
-          tab = this.addTab({ kind: 'message', path, title: name, message: failure.message });
+          tab = add({ kind: 'message', path, title: name, message: failure.message });
         }
         if (answer) {
           const existing = this.tabs.find((item) => item.path === path && item.kind === 'text');
           if (existing) tab = existing;
           else if (answer.code.length > MAX_EDITOR_CHARS)
-            tab = this.addTab({ kind: 'message', path, title: name,
-                                message: 'ファイルが大きすぎるため、エディタでは開けません（2000万文字まで）。' });
+            tab = add({ kind: 'message', path, title: name,
+                        message: 'ファイルが大きすぎるため、エディタでは開けません（2000万文字まで）。' });
           else {
             const model = this.monaco.editor.createModel(answer.code, languageFor(this.monaco, name));
             model.setEOL(this.monaco.editor.EndOfLineSequence.LF);
@@ -103,13 +117,27 @@ export class EditorArea {
             // diskVersion: what the file held when loaded or last saved, sent
             // back with each save so that another program's change is not
             // overwritten unasked.
-            tab = this.addTab({ kind: 'text', path, title: name, model, savedVersion: model.getAlternativeVersionId(),
-                                diskVersion: answer.version });
+            tab = add({ kind: 'text', path, title: name, model, savedVersion: model.getAlternativeVersionId(),
+                        diskVersion: answer.version });
           }
         }
       }
+      if (preview && created) {
+        if (asked !== this.previewAsked) { this.dropTab(tab); return null; }
+        tab.preview = true;
+        tab.node.classList.add('preview');
+        // The new preview takes the old one's place in the strip.
+        replaced = this.tabs.find((item) => item.preview && item !== tab) || null;
+        if (replaced) {
+          this.tabs.splice(this.tabs.indexOf(tab), 1);
+          this.tabs.splice(this.tabs.indexOf(replaced) + 1, 0, tab);
+          replaced.wrapper.after(tab.wrapper);
+        }
+      }
     }
+    if (!preview) this.keep(tab);
     this.activate(tab);
+    if (replaced) this.dropTab(replaced);
     if (tab.kind === 'text') {
       performance.mark('file-shown');
       if (line) {
@@ -117,9 +145,16 @@ export class EditorArea {
         this.editor.setPosition({ lineNumber, column: 1 });
         this.editor.revealLineInCenter(lineNumber);
       }
-      this.editor.focus();
+      if (!preview) this.editor.focus();
     }
     return tab;
+  }
+
+  // Makes `tab` a tab of its own rather than the preview tab.
+  keep(tab) {
+    if (!tab?.preview) return;
+    tab.preview = false;
+    tab.node.classList.remove('preview');
   }
 
   openPastVersion(path, hash, code) {
@@ -135,6 +170,7 @@ export class EditorArea {
   openDiff(path, hash, code) {
     const current = this.textTabOf(path);
     if (!current) return;
+    this.keep(current);   // the diff shows its text, so it must not be replaced
     let tab = this.tabs.find((item) => item.kind === 'diff' && item.path === path && item.hash === hash);
     if (!tab) {
       const original = this.monaco.editor.createModel(code, current.model.getLanguageId());
@@ -150,6 +186,7 @@ export class EditorArea {
     tab.node = el('div', {
       class: 'tab', role: 'tab', id: tab.id, tabindex: '-1', 'aria-selected': 'false', title: tab.path,
       onclick: () => this.activate(tab),
+      ondblclick: () => this.keep(tab),
       onauxclick: (event) => { if (event.button === 1) this.closeTab(tab); },
     }, el('span', { class: 'tab-title', text: tab.title }), el('span', { class: 'unsaved-mark', title: '未保存', text: '' }));
     tab.closeButton = button('×', () => this.closeTab(tab), { class: 'tab-close', 'aria-label': `閉じる: ${tab.title}`, tabindex: '-1' });
@@ -160,6 +197,7 @@ export class EditorArea {
   }
 
   activate(tab) {
+    const changed = this.active !== tab;
     this.active = tab;
     for (const item of this.tabs) {
       const on = item === tab;
@@ -168,7 +206,7 @@ export class EditorArea {
       item.closeButton.tabIndex = on ? 0 : -1;
       item.node.classList.toggle('active', on);
     }
-    if (!tab) { this.showView(this.emptyView); this.onChange(); return; }
+    if (!tab) { this.showView(this.emptyView); this.onChange(); if (changed) this.onActivate(null); return; }
     if (tab.kind === 'text' || tab.kind === 'past') {
       this.editor.setModel(tab.model);
       this.editor.updateOptions({ readOnly: tab.kind === 'past' });
@@ -187,6 +225,7 @@ export class EditorArea {
     }
     tab.node.scrollIntoView({ block: 'nearest', inline: 'nearest' });
     this.onChange();
+    if (changed) this.onActivate(tab);
   }
 
   showView(view) {
@@ -202,6 +241,7 @@ export class EditorArea {
   refreshMarks() {
     for (const tab of this.tabs) {
       const dirty = this.isDirty(tab);
+      if (dirty) this.keep(tab);   // an edited file is not replaced by the next look
       tab.node.classList.toggle('dirty', dirty);
       tab.node.querySelector('.unsaved-mark').textContent = dirty ? '●' : '';
     }

@@ -460,7 +460,6 @@ class FixDialog {
     this.close();
     this.editorArea.editor.setPosition(start);
     this.editorArea.editor.revealLineInCenter(start.lineNumber);
-    this.editorArea.focusEditor();
   }
 
   close() {
@@ -478,5 +477,8 @@ class FixDialog {
     this.modal.close();
     this.modal = null;
     openDialog = null;
+    // The dialog worked on the editor's file: typing goes on there, whether
+    // it was opened from the editor, its menu or the toolbar.
+    this.editorArea.focusEditor();
   }
 }

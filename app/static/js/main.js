@@ -12,7 +12,7 @@ import { GitPanel } from './git_panel.js';
 import { openSettings } from './settings_dialog.js';
 import { showMenu } from './context_menu.js';
 import { makeSplitter } from './splitter.js';
-import { makeSideTabs } from './side_tabs.js';
+import { makeSideTabs, showTab } from './side_tabs.js';
 import { AiPanel } from './ai_panel.js';
 import { installFixMerge } from './fix_dialog.js';
 import { Launchers } from './launchers.js';
@@ -30,8 +30,11 @@ function notify(message) {
   noticeTimer = setTimeout(() => { $('status-message').textContent = ''; }, 8000);
 }
 
-// A save can change the file's git mark.
-const editor = new EditorArea({ tabList: $('tabs'), host: $('editor-host'), onChange: updateStatus, onSaved: () => refreshTree() });
+// A save can change the file's git mark; the tree follows the tab shown.
+const editor = new EditorArea({
+  tabList: $('tabs'), host: $('editor-host'), onChange: updateStatus, onSaved: () => refreshTree(),
+  onActivate: (tab) => { if (tab) tree.reveal(tab.path); },
+});
 
 const tree = new FolderTree($('tree'), {
   load: async (path) => {
@@ -40,7 +43,11 @@ const tree = new FolderTree($('tree'), {
     return answer;
   },
   onOpen: (row) => openFile(row.path),
-  onMenu: (row, x, y) => showMenu(menuItems(row), x, y, row ? `${row.name} の操作` : '操作'),
+  onPreview: (row) => openFile(row.path, undefined, { preview: true }),
+  onMenu: (row, x, y) => {
+    showMenu(menuItems(row), x, y, row ? `${row.name} の操作` : '操作', { onClose: () => tree.showTitles(true) });
+    tree.showTitles(false);
+  },
   onSelect: () => ai.refreshTarget(),
   onExpandFailure: (row, failure) => showMessage(`「${row.name}」の中を表示できません。\n${failure.message}`, 'フォルダを開けませんでした'),
 });
@@ -117,7 +124,7 @@ async function showFolder(path) {
   return true;
 }
 
-async function refreshTree() {
+async function refreshTreeOnce() {
   try {
     listing = (await tree.refresh()) || listing;
     renderBreadcrumbs();
@@ -128,8 +135,25 @@ async function refreshTree() {
   }
 }
 
-async function openFile(path, line) {
-  await editor.openFile(path, { line });
+// Refreshes may be asked for while one runs (a save, the window regaining
+// focus): they share the running one and one more pass after it, so that
+// every caller waits for a listing taken after its own change.
+let refreshing = null;
+let refreshAgain = false;
+function refreshTree() {
+  if (refreshing) { refreshAgain = true; return refreshing; }
+  refreshing = (async () => {
+    do {
+      refreshAgain = false;
+      await refreshTreeOnce();
+    } while (refreshAgain);
+    refreshing = null;
+  })();
+  return refreshing;
+}
+
+async function openFile(path, line, { preview = false } = {}) {
+  await editor.openFile(path, { line, preview });
   updateStatus();
 }
 
@@ -264,15 +288,35 @@ function wireButtons() {
   $('open-folder').addEventListener('click', () => openFolder());
 }
 
-// Keys that work anywhere on the page, the editor included.
+// The AI section comes to the front with its first control focused.
+function focusAiPanel() {
+  const section = $('slot-ai');
+  if (section.hidden) return;
+  showTab(section.id);
+  const first = [...section.querySelectorAll('button, input, select, textarea, [tabindex]:not([tabindex="-1"])')]
+    .find((item) => !item.disabled && item.offsetParent);
+  first?.focus();
+}
+
+// Keys that work anywhere on the page, the editor included. They are taken
+// here, before the editor sees them, so that one key does one thing.
+const GLOBAL_KEYS = [
+  { mod: true, shift: false, key: 's', run: () => editor.saveActive() },
+  { mod: true, shift: true, key: 'f', run: () => openSearch() },
+  { mod: true, shift: true, key: 'e', run: () => tree.focus() },
+  { mod: true, shift: true, key: 'a', run: () => focusAiPanel() },
+  { mod: false, key: 'f5', run: () => refreshTree() },
+  { mod: false, key: 'f1', run: () => openPage('/static/instructions.html', 'orindel-instructions') },
+];
+
 function onGlobalKey(event) {
   if (document.querySelector('.modal-backdrop')) return;
   const mod = event.ctrlKey || event.metaKey;
   const inTree = $('tree').contains(event.target);
-  if (mod && !event.shiftKey && event.key.toLowerCase() === 's') { event.preventDefault(); editor.saveActive(); }
-  else if (mod && event.shiftKey && event.key.toLowerCase() === 'f') { event.preventDefault(); openSearch(); }
-  else if (event.key === 'F5' && !mod) { event.preventDefault(); refreshTree(); }
-  else if (event.key === 'F1') { event.preventDefault(); openPage('/static/instructions.html', 'orindel-instructions'); }
+  const key = event.key.toLowerCase();
+  const global = GLOBAL_KEYS.find((entry) => entry.key === key && entry.mod === mod &&
+    (entry.shift === undefined || entry.shift === event.shiftKey) && !event.altKey);
+  if (global) { event.preventDefault(); event.stopPropagation(); global.run(); }
   else if (event.key === 'F2' && inTree) { event.preventDefault(); renameEntry(); }
   else if (event.key === 'Delete' && inTree) { event.preventDefault(); deleteEntry(); }
   else if (event.key === 'ArrowUp' && event.altKey && inTree) { event.preventDefault(); $('go-up').click(); }
@@ -309,6 +353,10 @@ async function start() {
   if (file) await openFile(file, Number(asked.get('line')) || undefined);
   // The shortcuts work once there is something for them to work on.
   window.addEventListener('keydown', onGlobalKey, true);
+  // Files change outside the program too: coming back to the window shows
+  // their marks as they are now.
+  window.addEventListener('focus', (event) => { if (event.target === window) refreshTree(); });
+  document.addEventListener('visibilitychange', () => { if (document.visibilityState === 'visible') refreshTree(); });
   document.body.dataset.ready = 'true';
   performance.mark('workbench-ready');
 }

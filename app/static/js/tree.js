@@ -2,6 +2,8 @@
 // folder's entries follow it, one level deeper); only the rows in view exist
 // in the page, so a folder of tens of thousands of entries lists and scrolls
 // without stalling. Keyboard: arrows move and expand, Enter opens, Home/End.
+// Mouse: a click opens or closes a folder and shows a file for a look (its
+// preview); a double click opens the file to keep.
 import { el } from './dom.js';
 import { joinPath } from './paths.js';
 
@@ -17,13 +19,16 @@ export const MARK_MEANINGS = {
 
 export class FolderTree {
   // `load(path)` answers the folder listing; `onOpen(row)` opens a file;
+  // `onPreview(row)` shows a file after a single click (by default nothing);
   // `onMenu(row, x, y)` shows the context menu for a row;
   // `onExpandFailure(row, failure)` tells the user why a folder stayed closed.
-  constructor(element, { load, onOpen, onMenu, onSelect, onExpandFailure }) {
+  constructor(element, { load, onOpen, onPreview, onMenu, onSelect, onExpandFailure }) {
     this.element = element;
     this.load = load;
     this.onOpen = onOpen;
+    this.onPreview = onPreview || (() => {});
     this.onMenu = onMenu;
+    this.titlesShown = true;
     this.onSelect = onSelect || (() => {});
     this.onExpandFailure = onExpandFailure || (() => {});
     this.rows = [];
@@ -134,6 +139,27 @@ export class FolderTree {
     if (node && document.activeElement !== node) node.focus({ preventScroll: true });
   }
 
+  // Puts the keyboard focus on the selected row, or the first, scrolled into view.
+  focus() {
+    if (this.rows.length) this.select(this.focusIndex());
+  }
+
+  // Selects the row of `path` when it is listed (its folders expanded),
+  // without taking the focus; answers whether it was.
+  reveal(path) {
+    const index = this.rows.findIndex((row) => row.path === path);
+    if (index < 0) return false;
+    if (index !== this.active) this.select(index, { focus: false });
+    return true;
+  }
+
+  // Row tooltips would lie over an open context menu, so they go while it is shown.
+  showTitles(shown) {
+    if (this.titlesShown === shown) return;
+    this.titlesShown = shown;
+    this.render();
+  }
+
   activate(index) {
     const row = this.rows[index];
     if (!row) return;
@@ -154,6 +180,15 @@ export class FolderTree {
     if (hadFocus) this.focusActive();
   }
 
+  markActive() {
+    for (const node of this.window.children) {
+      const on = Number(node.dataset.index) === this.active;
+      node.classList.toggle('active', on);
+      node.setAttribute('aria-selected', String(on));
+      node.tabIndex = on ? 0 : -1;
+    }
+  }
+
   rowNode(index) {
     const row = this.rows[index];
     const isFolder = row.type === 'folder';
@@ -165,25 +200,33 @@ export class FolderTree {
       'aria-expanded': isFolder ? String(row.expanded) : undefined,
       tabindex: index === this.focusIndex() ? '0' : '-1',
       'data-index': index,
-      title: row.path,
+      title: this.titlesShown ? row.path : undefined,
     },
     el('span', { class: `tree-icon ${isFolder ? 'folder' : 'file'}`, 'aria-hidden': 'true',
                  text: isFolder ? (row.expanded ? '▾' : '▸') : '·' }),
     el('span', { class: 'tree-name', text: row.name }));
     node.style.paddingLeft = `${4 + row.depth * 14}px`;
     if (row.mark) {
-      node.append(' ', el('span', { class: `git-mark mark-${row.mark}`, title: `${row.mark}: ${MARK_MEANINGS[row.mark] || ''}`,
-                                    text: row.mark }));
+      node.append(' ', el('span', { class: `git-mark mark-${row.mark}`, text: row.mark,
+                                    title: this.titlesShown ? `${row.mark}: ${MARK_MEANINGS[row.mark] || ''}` : undefined }));
     }
-    node.addEventListener('click', () => this.select(index));
-    // Reaching a row with the keyboard selects it, as a click does.
+    node.addEventListener('click', (event) => {
+      this.select(index);
+      // The second click of a double click: the first one acted already.
+      if (event.detail > 1) return;
+      if (isFolder) this.toggle(index);
+      else this.onPreview(row);
+    });
+    // Reaching a row with the keyboard selects it, as a click does. The rows
+    // are marked in place: a row replaced between the press and the release
+    // of the mouse button would get no click.
     node.addEventListener('focus', () => {
       if (this.active === index) return;
       this.active = index;
-      this.render();
+      this.markActive();
       this.onSelect(this.selected());
     });
-    node.addEventListener('dblclick', () => this.activate(index));
+    node.addEventListener('dblclick', () => { if (!isFolder) this.activate(index); });
     node.addEventListener('contextmenu', (event) => {
       event.preventDefault();
       this.select(index);
