@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <thread>
 
@@ -30,12 +31,12 @@ int main(int argc, char** argv) {
     try {
         orindel::WindowSpec spec;
         spec.title = "Orindel";
-        // The window opens the start address with the access token; the
-        // service answers it with the token as a cookie and the plain start
-        // page, so every later request of the pages carries the cookie.
+        // The window opens the start address with the access token; the page
+        // keeps it for its own requests (session_token.js).
         spec.url = orindel::start_address(port, service.access_token());
         spec.width = 1280;
         spec.height = 800;
+        spec.geometry_file = std::filesystem::path(program->state.TOOL_DIR) / "window.json";
         spec.developer_tools = program->state.RUN_KIND == orindel::RunKind::Development;
         orindel::run_window(spec);
     } catch (...) {

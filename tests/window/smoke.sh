@@ -87,4 +87,11 @@ pid=
 if [ -f "$work/tool/error.log" ] && grep -q 'Frontend JS Error' "$work/tool/error.log"; then
   fail "the pages reported script failures in the window"
 fi
+# The window's size and place are kept for the next start, and the window
+# fitted the 1400x900 screen.
+[ -f "$work/tool/window.json" ] || fail "no window.json after the window closed"
+width="$(grep -oP '"width":\s*\K[0-9]+' "$work/tool/window.json")"
+height="$(grep -oP '"height":\s*\K[0-9]+' "$work/tool/window.json")"
+{ [ -n "$width" ] && [ "$width" -le 1400 ] && [ -n "$height" ] && [ "$height" -le 900 ]; } ||
+  fail "window.json holds no size that fits the screen: $(cat "$work/tool/window.json")"
 echo "window smoke test: passed"

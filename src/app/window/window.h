@@ -1,6 +1,7 @@
 #pragma once
 // The desktop window: a web view of one address. Linux uses GTK 3 with
 // WebKitGTK; other systems get their own implementation of run_window.
+#include <filesystem>
 #include <string>
 
 namespace orindel {
@@ -8,8 +9,11 @@ namespace orindel {
 struct WindowSpec {
     std::string title;
     std::string url;
-    int width = 1280;
+    int width = 1280;   // the first size, where it fits the screen's work area
     int height = 800;
+    // Where the main window's size and place are remembered between runs;
+    // empty: not remembered.
+    std::filesystem::path geometry_file;
     bool developer_tools = false;
 };
 

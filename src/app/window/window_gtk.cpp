@@ -1,11 +1,13 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <optional>
 #include <stdexcept>
 #include <string>
 
 #include "app/page_links.h"
 #include "app/window/window.h"
+#include "app/window_geometry.h"
 
 namespace orindel {
 
@@ -16,7 +18,30 @@ namespace {
 struct WindowContext {
     std::string service_origin;
     GtkWidget* main_window = nullptr;
+    std::optional<WindowRect> main_rect;  // as the user last left it, not maximised
 };
+
+// The screen's work area: the primary monitor less its panels.
+WindowRect work_area() {
+    GdkDisplay* display = gdk_display_get_default();
+    GdkMonitor* monitor = display ? gdk_display_get_primary_monitor(display) : nullptr;
+    if (!monitor && display) monitor = gdk_display_get_monitor(display, 0);
+    if (!monitor) return {0, 0, 1280, 800};
+    GdkRectangle area{};
+    gdk_monitor_get_workarea(monitor, &area);
+    return {area.x, area.y, area.width, area.height};
+}
+
+// Keeps the main window's size and place as the user leaves them.
+gboolean note_main_rect(GtkWidget* window, GdkEvent*, gpointer data) {
+    auto* context = static_cast<WindowContext*>(data);
+    if (gtk_window_is_maximized(GTK_WINDOW(window))) return FALSE;
+    WindowRect rect;
+    gtk_window_get_position(GTK_WINDOW(window), &rect.x, &rect.y);
+    gtk_window_get_size(GTK_WINDOW(window), &rect.width, &rect.height);
+    context->main_rect = rect;
+    return FALSE;
+}
 
 void quit_loop(GtkWidget*, gpointer) { gtk_main_quit(); }
 
@@ -117,17 +142,23 @@ void run_window(const WindowSpec& spec) {
     // The main page opens the search and instructions pages with window.open;
     // only the service's own pages ever run here (see decide_policy).
     webkit_settings_set_javascript_can_open_windows_automatically(settings, TRUE);
-    GtkWidget* window = window_for(view, spec.width, spec.height);
+    std::optional<WindowRect> remembered;
+    if (!spec.geometry_file.empty()) remembered = read_window_rect(spec.geometry_file);
+    const WindowRect rect = opening_window_rect(remembered, spec.width, spec.height, work_area());
+    GtkWidget* window = window_for(view, rect.width, rect.height);
+    gtk_window_move(GTK_WINDOW(window), rect.x, rect.y);
     // The main window keeps the program's title; closing it ends the program.
     gtk_window_set_title(GTK_WINDOW(window), spec.title.c_str());
     context.main_window = window;
     g_signal_connect(window, "destroy", G_CALLBACK(quit_loop), nullptr);
+    g_signal_connect(window, "configure-event", G_CALLBACK(note_main_rect), &context);
 
     webkit_web_view_load_uri(view, spec.url.c_str());
     gtk_widget_show_all(window);
     // Keys typed into the new window go to the page at once.
     gtk_widget_grab_focus(GTK_WIDGET(view));
     gtk_main();
+    if (!spec.geometry_file.empty() && context.main_rect) write_window_rect(spec.geometry_file, *context.main_rect);
 }
 
 }  // namespace orindel
