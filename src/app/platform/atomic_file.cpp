@@ -60,9 +60,7 @@ void rewrite_in_place(const std::string& path, std::string_view bytes, const Ato
     // On a failure the former contents go back at once; only when even that
     // fails does the copy stay, for the next load or save to put back.
     auto fail = [&](int error, const char* what) {
-        bool restored = write_all(file.get(), former, 0) == 0 &&
-                        ::ftruncate(file.get(), static_cast<off_t>(former.size())) == 0 && ::fsync(file.get()) == 0;
-        if (restored) copy.done();
+        if (replace_contents(file.get(), former) == 0) copy.done();
         throw_file_error(error, what, path);
     };
     // Reserving the space first turns a full disk into a failure before any
@@ -71,10 +69,7 @@ void rewrite_in_place(const std::string& path, std::string_view bytes, const Ato
         int error = ::posix_fallocate(file.get(), 0, static_cast<off_t>(bytes.size()));
         if (error != 0 && error != EOPNOTSUPP && error != EINVAL) fail(error, "cannot reserve space for");
     }
-    int error = write_all(file.get(), bytes, 0);
-    if (error == 0 && ::ftruncate(file.get(), static_cast<off_t>(bytes.size())) != 0) error = errno;
-    if (error == 0 && ::fsync(file.get()) != 0) error = errno;
-    if (error != 0) fail(error, "cannot write");
+    if (int error = replace_contents(file.get(), bytes)) fail(error, "cannot write");
     copy.done();
     if (options.mode && ::fchmod(file.get(), *options.mode) != 0)
         throw_file_error(errno, "cannot set the mode of", path);

@@ -11,12 +11,15 @@ std::uint64_t fnv1a_64(std::string_view bytes) {
     return hash;
 }
 
+std::string hex_digits(std::uint64_t value) {
+    static constexpr char digits[] = "0123456789abcdef";
+    std::string text;
+    for (int shift = 60; shift >= 0; shift -= 4) text.push_back(digits[(value >> shift) & 15]);
+    return text;
+}
+
 std::string content_version(std::string_view bytes) {
-    static constexpr char hex[] = "0123456789abcdef";
-    std::string version = std::to_string(bytes.size()) + "-";
-    const std::uint64_t hash = fnv1a_64(bytes);
-    for (int shift = 60; shift >= 0; shift -= 4) version.push_back(hex[(hash >> shift) & 15]);
-    return version;
+    return std::to_string(bytes.size()) + "-" + hex_digits(fnv1a_64(bytes));
 }
 
 }  // namespace orindel

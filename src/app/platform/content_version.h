@@ -15,6 +15,9 @@ namespace orindel {
 // (nothing here defends against a crafted collision).
 std::uint64_t fnv1a_64(std::string_view bytes);
 
+// `value` as 16 lower-case hex digits.
+std::string hex_digits(std::uint64_t value);
+
 // "{size}-{16 hex digits}".
 std::string content_version(std::string_view bytes);
 

@@ -15,6 +15,13 @@ int write_all(int fd, std::string_view bytes, off_t offset) {
     return 0;
 }
 
+int replace_contents(int fd, std::string_view bytes) {
+    if (int error = write_all(fd, bytes, 0)) return error;
+    if (::ftruncate(fd, static_cast<off_t>(bytes.size())) != 0) return errno;
+    if (::fsync(fd) != 0) return errno;
+    return 0;
+}
+
 ssize_t read_at(int fd, char* buffer, size_t size, off_t offset) {
     for (;;) {
         ssize_t got = ::pread(fd, buffer, size, offset);

@@ -50,6 +50,10 @@ private:
 // Returns 0 or the errno of the failed write.
 int write_all(int fd, std::string_view bytes, off_t offset);
 
+// Makes the file hold exactly `bytes`: written from the start, cut to their
+// length and synced. Returns 0 or the errno of the step that failed.
+int replace_contents(int fd, std::string_view bytes);
+
 // Reads up to `size` bytes at `offset` (retrying EINTR). Returns the count
 // read, 0 at the end of the file, or -1 with errno set.
 ssize_t read_at(int fd, char* buffer, size_t size, off_t offset);

@@ -45,13 +45,6 @@ std::uint64_t get_u64(std::string_view bytes) {
     return value;
 }
 
-std::string hex(std::uint64_t value) {
-    static constexpr char digits[] = "0123456789abcdef";
-    std::string text;
-    for (int shift = 60; shift >= 0; shift -= 4) text.push_back(digits[(value >> shift) & 15]);
-    return text;
-}
-
 std::string folder_of(const std::string& path) {
     size_t slash = path.rfind('/');
     if (slash == std::string::npos) return ".";
@@ -94,13 +87,13 @@ std::optional<FileIdentity> identity_of(int fd) { return identity_from(fd, "", A
 // after one of its names: in the program's folder where one is set (any name
 // finds it there), otherwise beside the name being written.
 std::string beside_path(const std::string& path, const FileIdentity& identity) {
-    return folder_of(path) + "/" + std::string(BESIDE_PREFIX) + hex(identity.inode);
+    return folder_of(path) + "/" + std::string(BESIDE_PREFIX) + hex_digits(identity.inode);
 }
 
 std::string fallback_path(const FileIdentity& identity) {
     std::lock_guard lock(fallback_mutex);
     if (fallback_folder.empty()) return {};
-    return fallback_folder + "/former-" + hex(identity.device) + "-" + hex(identity.inode);
+    return fallback_folder + "/former-" + hex_digits(identity.device) + "-" + hex_digits(identity.inode);
 }
 
 std::optional<std::string> existing_copy(const std::string& path, const FileIdentity& identity) {
@@ -158,10 +151,7 @@ bool restore_from_former_copy(int fd, const std::string& path) {
     if (int error = read_all(fd, current)) throw_file_error(error, "cannot read", path);
     bool whole = current == former || (current.size() == new_size && fnv1a_64(current) == new_hash);
     if (!whole) {
-        int error = write_all(fd, former, 0);
-        if (error == 0 && ::ftruncate(fd, static_cast<off_t>(former.size())) != 0) error = errno;
-        if (error == 0 && ::fsync(fd) != 0) error = errno;
-        if (error != 0) throw_file_error(error, "cannot restore the former contents of", path);
+        if (int error = replace_contents(fd, former)) throw_file_error(error, "cannot restore the former contents of", path);
     }
     remove_copy(*copy);
     return !whole;
