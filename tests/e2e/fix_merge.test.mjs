@@ -70,7 +70,8 @@ test('a rewrite with an omission note is merged, its dropped fix put back, appli
   // the final line break the file had is still there.
   assert.equal(await mergedText(page), MERGED);
   assert.equal(await page.locator('.fix-warning').isVisible(), false);
-  assert.equal(await page.locator('.fix-dialog .line-insert, .fix-dialog .char-insert').count() > 0, true);
+  // The editor draws the change marks a frame after the diff is computed.
+  await waitFor(async () => (await page.locator('.fix-dialog .line-insert, .fix-dialog .char-insert').count()) > 0, 'the change marks');
 
   // The fix written next to the note is listed as left out, with its place.
   assert.deepEqual(await leftOut(page), ['// ... existing code ...', FIX.trim()]);
