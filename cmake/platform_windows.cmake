@@ -1,0 +1,36 @@
+# Windows, cross-built with MinGW-w64 (cmake/mingw-w64-x86_64.cmake): a
+# static runtime, so the programs need no DLL beside them, and the system's
+# own facilities where Linux uses a library Debian has no MinGW build of.
+find_package(Threads REQUIRED)
+
+# cpp-httplib as Debian ships it, split by scripts/fetch-httplib; its code is
+# compiled once, here, rather than in every file that includes the header.
+set(HTTPLIB_DIR ${PROJECT_SOURCE_DIR}/.deps/cpp-httplib)
+if(NOT EXISTS ${HTTPLIB_DIR}/httplib.cc)
+  message(FATAL_ERROR "${HTTPLIB_DIR} is missing: run scripts/setup (it runs scripts/fetch-httplib)")
+endif()
+add_library(httplib STATIC ${HTTPLIB_DIR}/httplib.cc)
+target_include_directories(httplib SYSTEM PUBLIC ${HTTPLIB_DIR})
+target_compile_definitions(httplib PUBLIC _WIN32_WINNT=0x0A00 WIN32_LEAN_AND_MEAN NOMINMAX)
+target_compile_options(httplib PRIVATE -w)
+target_link_libraries(httplib PUBLIC ws2_32)
+
+# nlohmann/json is headers only: Debian's copy serves the cross-build too,
+# seen through a folder that holds nothing else of /usr/include.
+set(NLOHMANN_SHIM ${CMAKE_BINARY_DIR}/nlohmann-include)
+file(MAKE_DIRECTORY ${NLOHMANN_SHIM})
+file(CREATE_LINK /usr/include/nlohmann ${NLOHMANN_SHIM}/nlohmann SYMBOLIC)
+add_library(nlohmann_json INTERFACE)
+target_include_directories(nlohmann_json SYSTEM INTERFACE ${NLOHMANN_SHIM})
+
+add_link_options(-static)
+
+set(ORINDEL_OTHER_PLATFORM posix)
+set(ORINDEL_CORE_LIBRARIES httplib nlohmann_json Threads::Threads)
+
+# The pieces that still call POSIX directly; each leaves this list when its
+# Windows half exists. Until the list is empty the Windows build makes the
+# ported core and its tests, not the programs.
+set(ORINDEL_NOT_YET_PORTED
+  src/app/platform/process_posix.cpp
+)
