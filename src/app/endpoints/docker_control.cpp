@@ -1,10 +1,9 @@
 #include "app/endpoints/docker_control.h"
 
-#include <cstdlib>
-
 #include "app/endpoints/permission_switch.h"
 #include "app/http/json_answer.h"
 #include "app/http/request_input.h"
+#include "app/platform/environment.h"
 #include "app/platform/files.h"
 #include "app/schemas.h"
 #include "app/services/docker/compose_terminal.h"
@@ -24,11 +23,6 @@ void start_or_answer_500(const LaunchCommand& command, const std::string& messag
     } catch (const std::exception& failure) {
         throw HttpError(500, message + failure.what());
     }
-}
-
-std::optional<std::string> environment_variable(const std::string& name) {
-    const char* value = std::getenv(name.c_str());
-    return value ? std::optional<std::string>(value) : std::nullopt;
 }
 
 }  // namespace

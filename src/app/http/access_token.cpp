@@ -1,9 +1,8 @@
 #include "app/http/access_token.h"
 
-#include <sys/random.h>
-
 #include <stdexcept>
 
+#include "app/platform/random_bytes.h"
 #include "app/platform/text.h"
 
 namespace orindel {
@@ -35,12 +34,7 @@ bool bearer_matches(std::string_view header, std::string_view token) {
 
 std::string make_access_token() {
     unsigned char bytes[TOKEN_BYTES];
-    size_t filled = 0;
-    while (filled < sizeof bytes) {
-        ssize_t got = ::getrandom(bytes + filled, sizeof bytes - filled, 0);
-        if (got < 0) throw std::runtime_error("no random source for the access token");
-        filled += static_cast<size_t>(got);
-    }
+    fill_random_bytes(bytes, sizeof bytes);
     static constexpr char alphabet[] =
         "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
     std::string token;

@@ -1,9 +1,9 @@
 // The download folder on POSIX systems: the XDG user folder when the user's
 // user-dirs.dirs names one, otherwise ~/Downloads.
-#include <cstdlib>
 #include <filesystem>
 
 #include "app/platform/download_folder.h"
+#include "app/platform/environment.h"
 #include "app/platform/files.h"
 #include "app/platform/home_folder.h"
 
@@ -14,8 +14,8 @@ namespace {
 // $XDG_CONFIG_HOME when it holds an absolute path (a relative one is
 // ignored, as the XDG rules say), else ~/.config.
 std::string config_folder(const std::string& home) {
-    const char* configured = std::getenv("XDG_CONFIG_HOME");
-    if (configured && configured[0] == '/') return configured;
+    std::optional<std::string> configured = environment_variable("XDG_CONFIG_HOME");
+    if (configured && configured->starts_with('/')) return *configured;
     return (std::filesystem::path(home) / ".config").string();
 }
 

@@ -1,10 +1,8 @@
 #include "app/platform/home_folder.h"
 
-#include <pwd.h>
-#include <unistd.h>
-
-#include <cstdlib>
 #include <stdexcept>
+
+#include "app/platform/environment.h"
 
 namespace orindel {
 
@@ -23,13 +21,9 @@ std::optional<std::string> home_folder_from_environment(SystemName system, const
 }
 
 std::string user_home_folder() {
-    auto from_environment = home_folder_from_environment(current_system(), [](std::string_view name) {
-        const char* value = std::getenv(std::string(name).c_str());
-        return value ? std::optional<std::string>(value) : std::nullopt;
-    });
+    auto from_environment = home_folder_from_environment(current_system(), environment_variable);
     if (from_environment) return *from_environment;
-    if (const passwd* account = ::getpwuid(::getuid()); account && account->pw_dir && *account->pw_dir)
-        return account->pw_dir;
+    if (auto from_account = account_home_folder()) return *from_account;
     throw std::runtime_error("the user's home folder is unknown (HOME is not set)");
 }
 

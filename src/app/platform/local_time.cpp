@@ -5,8 +5,7 @@ namespace orindel {
 namespace {
 
 std::string format_moment(std::time_t moment, const char* format) {
-    std::tm local{};
-    localtime_r(&moment, &local);
+    const std::tm local = local_calendar_time(moment);
     char text[32];
     std::strftime(text, sizeof text, format, &local);
     return text;

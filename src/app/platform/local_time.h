@@ -6,6 +6,9 @@
 
 namespace orindel {
 
+// The calendar time of `moment` in the system's local time zone.
+std::tm local_calendar_time(std::time_t moment);
+
 std::string format_local_time(std::time_t moment);
 std::string local_time_now();
 

@@ -1,0 +1,14 @@
+#pragma once
+// A std::filesystem::path as the program's UTF-8 text, and back. The path's
+// own string() and its constructor from std::string use the ANSI code page
+// on Windows, which cannot hold every name; these never lose a character.
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace orindel {
+
+std::string path_text(const std::filesystem::path& path);
+std::filesystem::path path_from_text(std::string_view utf8);
+
+}  // namespace orindel
