@@ -1,17 +1,13 @@
 #include "app/platform/text.h"
 
-#include <unicode/ucnv.h>
-#include <unicode/ucnv_cb.h>
-#include <unicode/ustring.h>
-
+#include <algorithm>
 #include <array>
 #include <cstdint>
-#include <algorithm>
 #include <cstdio>
-#include <memory>
 #include <cstring>
 #include <vector>
 
+#include "app/platform/charset_decoder.h"
 #include "app/platform/unicode_case.h"
 
 namespace orindel::text {
@@ -78,16 +74,6 @@ bool contains_ascii_ignoring_case(std::string_view line, std::string_view lowere
         if (k == lowered_needle.size()) return true;
     }
     return false;
-}
-
-// ICU's own substitute is U+001A for some charsets; the program replaces
-// undecodable bytes with U+FFFD everywhere.
-void substitute_replacement_character(const void*, UConverterToUnicodeArgs* args, const char*, int32_t,
-                                      UConverterCallbackReason reason, UErrorCode* status) {
-    if (reason > UCNV_IRREGULAR) return;  // reset, close, clone: nothing to write
-    static const UChar replacement = 0xFFFD;
-    *status = U_ZERO_ERROR;
-    ucnv_cbToUWriteUChars(args, &replacement, 1, 0, status);
 }
 
 unsigned byte_at(std::string_view text, std::size_t offset) {
@@ -229,27 +215,10 @@ bool names_utf8(std::string_view charset) {
 }
 
 std::string decode_replacing(std::string_view bytes, std::string_view charset) {
-    // The common case, told without ICU.
+    // The common case, told without the system's converter.
     if (names_utf8(charset)) return decode_utf8_replacing(bytes);
-    const std::string name = ascii_lower(charset);
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<UConverter, decltype(&ucnv_close)> converter(
-        ucnv_open(name.c_str(), &status), ucnv_close);
-    if (!converter || U_FAILURE(status) || ucnv_getType(converter.get()) == UCNV_UTF8)
-        return decode_utf8_replacing(bytes);
-    ucnv_setToUCallBack(converter.get(), substitute_replacement_character, nullptr, nullptr, nullptr, &status);
-    auto length = static_cast<int32_t>(bytes.size());
-    std::u16string units(static_cast<std::size_t>(length) * 2 + 1, u'\0');
-    int32_t unit_count = ucnv_toUChars(converter.get(), units.data(), static_cast<int32_t>(units.size()),
-                                       bytes.data(), length, &status);
-    if (U_FAILURE(status)) return decode_utf8_replacing(bytes);
-    std::string out(static_cast<std::size_t>(unit_count) * 3, '\0');
-    int32_t out_length = 0;
-    u_strToUTF8WithSub(out.data(), static_cast<int32_t>(out.size()), &out_length, units.data(), unit_count,
-                       0xFFFD, nullptr, &status);
-    if (U_FAILURE(status)) return decode_utf8_replacing(bytes);
-    out.resize(static_cast<std::size_t>(out_length));
-    return out;
+    if (std::optional<std::string> decoded = charset::decode_replacing(bytes, charset)) return *decoded;
+    return decode_utf8_replacing(bytes);
 }
 
 std::string normalize_line_ends(std::string_view text) {
