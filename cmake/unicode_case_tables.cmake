@@ -6,13 +6,14 @@
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 set(ORINDEL_UCD_DIR /usr/share/unicode CACHE PATH "Folder of the Unicode Character Database files")
 set(ORINDEL_UCD_FILES UnicodeData.txt SpecialCasing.txt DerivedCoreProperties.txt)
-list(TRANSFORM ORINDEL_UCD_FILES PREPEND ${ORINDEL_UCD_DIR}/)
 foreach(ucd_file ${ORINDEL_UCD_FILES})
-  if(NOT EXISTS ${ucd_file})
-    message(FATAL_ERROR "${ucd_file} is missing: install Debian's unicode-data package (scripts/setup), "
-                        "or set ORINDEL_UCD_DIR to a folder that holds ${ORINDEL_UCD_FILES}")
+  if(NOT EXISTS ${ORINDEL_UCD_DIR}/${ucd_file})
+    message(FATAL_ERROR "${ORINDEL_UCD_DIR}/${ucd_file} is missing: install Debian's unicode-data package "
+                        "(scripts/setup), or set ORINDEL_UCD_DIR to a folder that holds UnicodeData.txt, "
+                        "SpecialCasing.txt and DerivedCoreProperties.txt")
   endif()
 endforeach()
+list(TRANSFORM ORINDEL_UCD_FILES PREPEND ${ORINDEL_UCD_DIR}/)
 set(UNICODE_CASE_TABLES ${PROJECT_BINARY_DIR}/generated/unicode_case_tables.cpp)
 add_custom_command(
   OUTPUT ${UNICODE_CASE_TABLES}
