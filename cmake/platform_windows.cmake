@@ -42,8 +42,6 @@ set(ORINDEL_NOT_YET_PORTED
   src/app/platform/former_copy.cpp
   src/app/platform/process.cpp
   src/app/platform/temporary_files.cpp
-  src/app/services/ai/service_addresses.cpp
-  src/app/services/ai/streaming_post.cpp
   src/app/services/explore/folder_entries.cpp
   src/app/services/search/line_search.cpp
   src/app/services/source_files/walk.cpp
