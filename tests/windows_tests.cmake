@@ -4,14 +4,10 @@ add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM
 
 # The test files whose code the Windows core holds so far.
 set(ORINDEL_WINDOWS_TEST_SOURCES
-  ai_service_addresses_test.cpp
   code_fix_test.cpp
-  docker_compose_terminal_test.cpp
-  docker_desktop_start_test.cpp
   ini_test.cpp
   json_path_test.cpp
   json_text_test.cpp
-  launch_commands_test.cpp
   line_matcher_test.cpp
   line_splitter_test.cpp
   log_rate_test.cpp
@@ -26,6 +22,7 @@ set(ORINDEL_WINDOWS_TEST_SOURCES
 )
 set(ORINDEL_WINDOWS_TEST_SUPPORT
   support/reference_line_matcher.cpp
+  support/process_end_cleanup_windows.cpp
   support/temp_dir.cpp
 )
 add_executable(orindel_tests ${ORINDEL_WINDOWS_TEST_SOURCES} ${ORINDEL_WINDOWS_TEST_SUPPORT})

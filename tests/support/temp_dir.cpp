@@ -1,21 +1,29 @@
 #include "support/temp_dir.h"
 
-#include <stdlib.h>
-
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
 
-#include "support/server_process.h"
+#include "app/platform/path_text.h"
+#include "app/platform/random_bytes.h"
+#include "support/process_end_cleanup.h"
 
 namespace orindel::test {
 
 namespace fs = std::filesystem;
 
 TempDir::TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "orindel-test-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = fs::canonical(pattern);
+    // A new folder of a random name, made by this call alone (another
+    // process's folder of the same name is never taken over).
+    for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
+        unsigned char random[6];
+        fill_random_bytes(random, sizeof random);
+        std::string name = "orindel-test-";
+        for (unsigned char byte : random) name += "0123456789abcdef"[byte % 16];
+        fs::path candidate = fs::temp_directory_path() / name;
+        if (fs::create_directory(candidate)) path_ = fs::canonical(candidate);
+    }
+    if (path_.empty()) throw std::runtime_error("cannot make a temporary folder");
     remove_when_this_process_ends(path_);
 }
 
@@ -40,7 +48,7 @@ void write_file(const fs::path& path, std::string_view content) {
     if (path.has_parent_path()) fs::create_directories(path.parent_path());
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(content.data(), static_cast<std::streamsize>(content.size()));
-    if (!out) throw std::runtime_error("cannot write " + path.string());
+    if (!out) throw std::runtime_error("cannot write " + orindel::path_text(path));
 }
 
 std::string read_file(const fs::path& path) {

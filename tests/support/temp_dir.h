@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "app/platform/path_text.h"
+
 namespace orindel::test {
 
 class TempDir {
@@ -17,7 +19,7 @@ public:
     TempDir& operator=(const TempDir&) = delete;
 
     const std::filesystem::path& path() const { return path_; }
-    std::string str() const { return path_.string(); }
+    std::string str() const { return path_text(path_); }
     std::filesystem::path operator/(std::string_view relative) const { return path_ / relative; }
 
 private:
