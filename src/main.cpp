@@ -10,6 +10,7 @@
 
 #include "app/platform/error_log.h"
 #include "app/http/failure_handlers.h"
+#include "app/platform/path_text.h"
 #include "app/program.h"
 #include "app/window/window.h"
 
@@ -36,7 +37,7 @@ int main(int argc, char** argv) {
         spec.url = orindel::start_address(port, service.access_token());
         spec.width = 1280;
         spec.height = 800;
-        spec.geometry_file = std::filesystem::path(program->state.TOOL_DIR) / "window.json";
+        spec.geometry_file = orindel::join_path(program->state.TOOL_DIR, "window.json");
         spec.developer_tools = program->state.RUN_KIND == orindel::RunKind::Development;
         orindel::run_window(spec);
     } catch (...) {

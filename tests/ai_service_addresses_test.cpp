@@ -27,6 +27,13 @@ TEST(AiServiceAddresses, HttpsAnywhereAndPlainHttpOnlyToALoopbackHost) {
         {"ftp://127.0.0.1", ""},
         {"127.0.0.1:8080", ""},
         {"not an address", ""},
+        {"https://", ""},
+        {"https://models.example:99999", ""},
+        {"https://models.example:port", ""},
+        {"http://[::1:9000", ""},
+        {"https://models .example", ""},
+        {"https://models.example/a\nb", ""},
+        {"1https://models.example", ""},
     };
     for (const Case& c : cases) {
         if (c.accepted.empty()) {

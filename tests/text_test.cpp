@@ -84,6 +84,39 @@ TEST(Text, TrimAndLower) {
     EXPECT_EQ(trim_blanks("\na\r"), "\na\r");  // only spaces and tabs
 }
 
+// Full lower-casing beyond single code points: the Final_Sigma rule, which
+// looks past case-ignorable code points on either side, and invalid bytes,
+// which are replaced before lowering (so U+FFFD is what the rule sees).
+TEST(Text, LowerAppliesFinalSigmaAndReplacesInvalidBytes) {
+    struct Case {
+        std::string text, lowered;
+    } cases[] = {
+        {"\u039F\u0394\u039F\u03A3", "\u03BF\u03B4\u03BF\u03C2"},  // word-final
+        {"\u03A3", "\u03C3"},                                       // alone
+        {"\u0391\u03A3\u0391", "\u03B1\u03C3\u03B1"},               // before a letter
+        {"\u0391\u03A3'", "\u03B1\u03C2'"},                         // before an apostrophe
+        {"\u0391\u03A3'\u0391", "\u03B1\u03C3'\u03B1"},             // apostrophe, then a letter
+        {"\u0391'\u03A3", "\u03B1'\u03C2"},                         // apostrophe before it
+        {"'\u03A3", "'\u03C3"},
+        {"\u0391\u03A3\u0301", "\u03B1\u03C2\u0301"},               // a combining mark after
+        {"\u0391\u0301\u03A3 x", "\u03B1\u0301\u03C2 x"},
+        {"\u0391\u03A3.\u0392", "\u03B1\u03C3.\u03B2"},             // a full stop is case-ignorable
+        {"\u0391\u03A3, \u0392", "\u03B1\u03C2, \u03B2"},           // a comma is not
+        {"\u03A3\u03A3", "\u03C3\u03C2"},
+        {"\u0391\u03A3\U00010400", "\u03B1\u03C3\U00010428"},       // a cased letter beyond the BMP
+        {"\u0391\u03A3\u02B0", "\u03B1\u03C2\u02B0"},               // cased and case-ignorable: passed over
+        {"\u02B0\u03A3", "\u02B0\u03C3"},
+        {"A\xff\u03A3", "a\uFFFD\u03C3"},
+        {"A\u03A3\xff", "a\u03C2\uFFFD"},
+        {"\u0130\xe3\x81", "i\u0307\uFFFD"},
+        {"\u212A\xC3", "k\uFFFD"},
+        {"\xff", "\uFFFD"},
+        {"\u00C4\u1E9E\u0394", "\u00E4\u00DF\u03B4"},
+        {"\U00010400\U0001E900", "\U00010428\U0001E922"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(lower(c.text), c.lowered) << testing::PrintToString(c.text);
+}
+
 TEST(Text, FirstBytesWholeNeverSplitsACodePoint) {
     struct Case {
         std::string text;

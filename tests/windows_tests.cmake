@@ -4,8 +4,28 @@ add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM
 
 # The test files whose code the Windows core holds so far.
 set(ORINDEL_WINDOWS_TEST_SOURCES
+  ai_service_addresses_test.cpp
+  code_fix_test.cpp
+  docker_compose_terminal_test.cpp
+  docker_desktop_start_test.cpp
+  ini_test.cpp
+  json_path_test.cpp
+  json_text_test.cpp
+  launch_commands_test.cpp
+  line_matcher_test.cpp
+  line_splitter_test.cpp
+  log_rate_test.cpp
+  object_members_test.cpp
+  page_links_test.cpp
+  request_guard_test.cpp
+  text_test.cpp
+  utf16_test.cpp
+  validation_test.cpp
+  windows_code_page_test.cpp
+  windows_path_test.cpp
 )
 set(ORINDEL_WINDOWS_TEST_SUPPORT
+  support/reference_line_matcher.cpp
   support/temp_dir.cpp
 )
 add_executable(orindel_tests ${ORINDEL_WINDOWS_TEST_SOURCES} ${ORINDEL_WINDOWS_TEST_SUPPORT})

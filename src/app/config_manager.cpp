@@ -10,11 +10,11 @@ namespace orindel {
 
 ConfigManager config_manager;
 
-void ConfigManager::load_config(const std::filesystem::path& config_file) {
+void ConfigManager::load_config(const std::string& config_file) {
     std::lock_guard lock(mutex_);
     file_ = config_file;
     cache_ = ini::Document();
-    if (!files::exists_following_links(config_file.string())) {
+    if (!files::exists_following_links(config_file)) {
         for (std::string_view name : {"AI", "GEMINI", "OPENAI", "GENERAL"}) cache_.section(name);
         return;
     }
@@ -27,7 +27,7 @@ void ConfigManager::load_config(const std::filesystem::path& config_file) {
     try {
         cache_ = ini::parse_ini(bytes);
     } catch (const ini::ParseError& failure) {
-        throw SettingsFileError("the settings file " + config_file.string() +
+        throw SettingsFileError("the settings file " + config_file +
                                 " cannot be parsed: line " + std::to_string(failure.line()) + ": " +
                                 failure.reason());
     }

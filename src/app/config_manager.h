@@ -12,7 +12,6 @@
 // - Sections and keys the program does not know stay in the cache and are
 //   written back with every save.
 // - No failure message holds a value: the file holds API keys.
-#include <filesystem>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -45,7 +44,7 @@ public:
     // write. A missing file gives the empty sections AI, GEMINI, OPENAI and
     // GENERAL (nothing is written); a file that cannot be opened or read gives
     // an empty cache. Throws SettingsFileError when the file cannot be parsed.
-    void load_config(const std::filesystem::path& config_file);
+    void load_config(const std::string& config_file);
 
     // Writes the whole cache to the file. Throws std::system_error.
     void save_config();
@@ -71,7 +70,7 @@ private:
     void save_locked();
 
     mutable std::mutex mutex_;
-    std::filesystem::path file_;
+    std::string file_;
     ini::Document cache_;
 };
 

@@ -24,7 +24,7 @@ void JsonFileStore::write(const nlohmann::ordered_json& value) {
 
 JsonFileStore::Snapshot JsonFileStore::read_locked() const {
     // A link that leads nowhere is still something there.
-    if (!files::anything_at(path_.string())) return {};
+    if (!files::anything_at(path_)) return {};
     try {
         return {read_json_file(path_), false};
     } catch (const std::exception&) {
@@ -40,14 +40,14 @@ void JsonFileStore::write_locked(const Snapshot& current, const nlohmann::ordere
 // Only files and links are moved: anything else at the path (a folder) is
 // not the program's to move, and the write that follows refuses it.
 void JsonFileStore::keep_aside() const {
-    if (!files::is_link(path_.string()) && !files::is_regular_file(path_.string())) return;
+    if (!files::is_link(path_) && !files::is_regular_file(path_)) return;
 
-    const std::string stem = path_.string() + "." + local_time_for_file_name(std::time(nullptr));
+    const std::string stem = path_ + "." + local_time_for_file_name(std::time(nullptr));
     for (int attempt = 1;; ++attempt) {
         std::string aside = stem + (attempt == 1 ? "" : "-" + std::to_string(attempt)) + ".bak";
         try {
-            files::rename_no_replace(path_.string(), aside);
-            error_log().error("読み込めないファイルを置き換える前に退避しました: " + path_.string() + " -> " + aside);
+            files::rename_no_replace(path_, aside);
+            error_log().error("読み込めないファイルを置き換える前に退避しました: " + path_ + " -> " + aside);
             return;
         } catch (const std::system_error& failure) {
             if (failure.code().value() != EEXIST || attempt >= 1000) throw;

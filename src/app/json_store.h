@@ -13,7 +13,7 @@
 //   where it went. When it cannot be moved aside, the write fails and the file
 //   stays as it was.
 // - Failures to write are thrown (std::system_error naming the path).
-#include <filesystem>
+#include <string>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -23,11 +23,11 @@ namespace orindel {
 
 class JsonFileStore {
 public:
-    explicit JsonFileStore(std::filesystem::path path) : path_(std::move(path)) {}
+    explicit JsonFileStore(std::string path) : path_(std::move(path)) {}
     JsonFileStore(const JsonFileStore&) = delete;
     JsonFileStore& operator=(const JsonFileStore&) = delete;
 
-    const std::filesystem::path& path() const { return path_; }
+    const std::string& path() const { return path_; }
 
     // The value the file holds, or nothing (see above).
     std::optional<nlohmann::ordered_json> read();
@@ -59,7 +59,7 @@ private:
     void keep_aside() const;
 
     std::mutex mutex_;
-    const std::filesystem::path path_;
+    const std::string path_;
 };
 
 }  // namespace orindel

@@ -8,7 +8,6 @@
 
 namespace orindel {
 
-namespace fs = std::filesystem;
 
 nlohmann::ordered_json models_as_json(std::span<const ModelEntry> models) {
     nlohmann::ordered_json list = nlohmann::ordered_json::array();
@@ -17,11 +16,11 @@ nlohmann::ordered_json models_as_json(std::span<const ModelEntry> models) {
     return list;
 }
 
-nlohmann::ordered_json load_or_create_models(const fs::path& file_path,
+nlohmann::ordered_json load_or_create_models(const std::string& file_path,
                                              std::span<const ModelEntry> defaults) {
     nlohmann::ordered_json builtin = models_as_json(defaults);
     // A link to nothing still counts as something there.
-    if (!files::anything_at(file_path.string())) {
+    if (!files::anything_at(file_path)) {
         try {
             write_json_file(file_path, builtin);
         } catch (const std::exception& failure) {
@@ -32,7 +31,7 @@ nlohmann::ordered_json load_or_create_models(const fs::path& file_path,
     try {
         return read_json_file(file_path);
     } catch (const std::exception& failure) {
-        error_log().warning("モデル定義ファイルの読み込み失敗 (" + file_path.string() + "): " + failure.what());
+        error_log().warning("モデル定義ファイルの読み込み失敗 (" + file_path + "): " + failure.what());
         return builtin;
     }
 }

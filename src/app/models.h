@@ -46,7 +46,7 @@ nlohmann::ordered_json models_as_json(std::span<const ModelEntry> models);
 // - otherwise the file's JSON value, whatever its kind, unchanged;
 // - a file that cannot be read, is not UTF-8, starts with a byte-order mark
 //   or is not JSON: `defaults`, and the file is left as it is.
-nlohmann::ordered_json load_or_create_models(const std::filesystem::path& file_path,
+nlohmann::ordered_json load_or_create_models(const std::string& file_path,
                                              std::span<const ModelEntry> defaults);
 
 }  // namespace orindel

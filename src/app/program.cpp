@@ -1,6 +1,5 @@
 #include "app/program.h"
 
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -8,6 +7,7 @@
 #include "app/config_manager.h"
 #include "app/platform/error_log.h"
 #include "app/platform/former_copy.h"
+#include "app/platform/write_signals.h"
 #include "app/http/failure_handlers.h"
 #include "app/locations.h"
 #include "app/routes.h"
@@ -48,8 +48,7 @@ std::unique_ptr<Program> build_program(const std::vector<std::string>& arguments
 }
 
 std::unique_ptr<Program> build_program_or_exit(int argc, char** argv, const char* program_name) {
-    std::signal(SIGPIPE, SIG_IGN);
-    std::signal(SIGXFSZ, SIG_IGN);
+    ignore_signals_of_failed_writes();
     try {
         return build_program(std::vector<std::string>(argv + 1, argv + argc));
     } catch (const std::exception& failure) {

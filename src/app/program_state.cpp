@@ -1,6 +1,7 @@
 #include "app/program_state.h"
 
 #include "app/locations.h"
+#include "app/platform/path_text.h"
 
 namespace orindel {
 
@@ -12,18 +13,18 @@ ProgramState make_program_state(RunKind run_kind, const std::string& tool_dir, c
     state.RUN_KIND = run_kind;
     state.TOOL_DIR = tool_dir;
     state.BASE_DIR = parent_folder(tool_dir);
-    state.CONFIG_FILE = (fs::path(tool_dir) / "config.ini").string();
+    state.CONFIG_FILE = join_path(tool_dir, "config.ini");
     state.STATIC_DIR = static_dir;
     state.STARTUP_TARGET = startup_target;
-    state.GEMINI_MODELS_FILE = (fs::path(tool_dir) / "gemini_models.json").string();
-    state.OPENAI_MODELS_FILE = (fs::path(tool_dir) / "openai_models.json").string();
+    state.GEMINI_MODELS_FILE = join_path(tool_dir, "gemini_models.json");
+    state.OPENAI_MODELS_FILE = join_path(tool_dir, "openai_models.json");
     return state;
 }
 
 std::string ProgramState::tool_folder_name() const {
-    fs::path p(TOOL_DIR);
+    fs::path p = path_from_text(TOOL_DIR);
     if (p == p.root_path()) return "";
-    return p.filename().string();
+    return path_text(p.filename());
 }
 
 }  // namespace orindel

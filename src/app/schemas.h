@@ -10,8 +10,8 @@
 
 namespace orindel {
 
-constexpr Presence REQUIRED = Presence::Required;
-constexpr Presence OPTIONAL = Presence::Optional;
+constexpr Presence REQUIRED_MEMBER = Presence::Required;
+constexpr Presence OPTIONAL_MEMBER = Presence::Optional;
 
 // ---- Bodies -------------------------------------------------------------
 
@@ -22,10 +22,10 @@ struct CodePayload {
     std::string fix_mode = "safe";
     static constexpr auto fields() {
         using R = CodePayload;
-        return std::array{Field<R>{"filepath", &R::filepath, OPTIONAL},
-                          Field<R>{"original_code", &R::original_code, REQUIRED},
-                          Field<R>{"ai_code", &R::ai_code, REQUIRED},
-                          Field<R>{"fix_mode", &R::fix_mode, OPTIONAL}};
+        return std::array{Field<R>{"filepath", &R::filepath, OPTIONAL_MEMBER},
+                          Field<R>{"original_code", &R::original_code, REQUIRED_MEMBER},
+                          Field<R>{"ai_code", &R::ai_code, REQUIRED_MEMBER},
+                          Field<R>{"fix_mode", &R::fix_mode, OPTIONAL_MEMBER}};
     }
 };
 
@@ -38,9 +38,9 @@ struct SavePayload {
     std::string expected_version;
     static constexpr auto fields() {
         using R = SavePayload;
-        return std::array{Field<R>{"filepath", &R::filepath, REQUIRED},
-                          Field<R>{"code", &R::code, REQUIRED},
-                          Field<R>{"expected_version", &R::expected_version, OPTIONAL}};
+        return std::array{Field<R>{"filepath", &R::filepath, REQUIRED_MEMBER},
+                          Field<R>{"code", &R::code, REQUIRED_MEMBER},
+                          Field<R>{"expected_version", &R::expected_version, OPTIONAL_MEMBER}};
     }
 };
 
@@ -49,8 +49,8 @@ struct ReviewPayload {
     std::string doc_type = "review";
     static constexpr auto fields() {
         using R = ReviewPayload;
-        return std::array{Field<R>{"target_path", &R::target_path, REQUIRED},
-                          Field<R>{"doc_type", &R::doc_type, OPTIONAL}};
+        return std::array{Field<R>{"target_path", &R::target_path, REQUIRED_MEMBER},
+                          Field<R>{"doc_type", &R::doc_type, OPTIONAL_MEMBER}};
     }
 };
 
@@ -65,14 +65,14 @@ struct SettingsPayload {
     bool allow_docker_integration = false;
     static constexpr auto fields() {
         using R = SettingsPayload;
-        return std::array{Field<R>{"ai_provider", &R::ai_provider, OPTIONAL},
-                          Field<R>{"api_key", &R::api_key, OPTIONAL},
-                          Field<R>{"gemini_model", &R::gemini_model, OPTIONAL},
-                          Field<R>{"openai_api_key", &R::openai_api_key, OPTIONAL},
-                          Field<R>{"openai_model", &R::openai_model, OPTIONAL},
-                          Field<R>{"allow_run_terminal", &R::allow_run_terminal, OPTIONAL},
-                          Field<R>{"allow_open_browser", &R::allow_open_browser, OPTIONAL},
-                          Field<R>{"allow_docker_integration", &R::allow_docker_integration, OPTIONAL}};
+        return std::array{Field<R>{"ai_provider", &R::ai_provider, OPTIONAL_MEMBER},
+                          Field<R>{"api_key", &R::api_key, OPTIONAL_MEMBER},
+                          Field<R>{"gemini_model", &R::gemini_model, OPTIONAL_MEMBER},
+                          Field<R>{"openai_api_key", &R::openai_api_key, OPTIONAL_MEMBER},
+                          Field<R>{"openai_model", &R::openai_model, OPTIONAL_MEMBER},
+                          Field<R>{"allow_run_terminal", &R::allow_run_terminal, OPTIONAL_MEMBER},
+                          Field<R>{"allow_open_browser", &R::allow_open_browser, OPTIONAL_MEMBER},
+                          Field<R>{"allow_docker_integration", &R::allow_docker_integration, OPTIONAL_MEMBER}};
     }
 };
 
@@ -81,8 +81,8 @@ struct RenamePayload {
     std::string new_name;
     static constexpr auto fields() {
         using R = RenamePayload;
-        return std::array{Field<R>{"filepath", &R::filepath, REQUIRED},
-                          Field<R>{"new_name", &R::new_name, REQUIRED}};
+        return std::array{Field<R>{"filepath", &R::filepath, REQUIRED_MEMBER},
+                          Field<R>{"new_name", &R::new_name, REQUIRED_MEMBER}};
     }
 };
 
@@ -92,9 +92,9 @@ struct CreatePayload {
     bool is_folder = false;
     static constexpr auto fields() {
         using R = CreatePayload;
-        return std::array{Field<R>{"target_path", &R::target_path, REQUIRED},
-                          Field<R>{"name", &R::name, REQUIRED},
-                          Field<R>{"is_folder", &R::is_folder, REQUIRED}};
+        return std::array{Field<R>{"target_path", &R::target_path, REQUIRED_MEMBER},
+                          Field<R>{"name", &R::name, REQUIRED_MEMBER},
+                          Field<R>{"is_folder", &R::is_folder, REQUIRED_MEMBER}};
     }
 };
 
@@ -103,8 +103,8 @@ struct GitCommitPayload {
     std::string message;
     static constexpr auto fields() {
         using R = GitCommitPayload;
-        return std::array{Field<R>{"filepath", &R::filepath, REQUIRED},
-                          Field<R>{"message", &R::message, REQUIRED}};
+        return std::array{Field<R>{"filepath", &R::filepath, REQUIRED_MEMBER},
+                          Field<R>{"message", &R::message, REQUIRED_MEMBER}};
     }
 };
 
@@ -112,7 +112,7 @@ struct GitInitPayload {
     std::string folderpath;
     static constexpr auto fields() {
         using R = GitInitPayload;
-        return std::array{Field<R>{"folderpath", &R::folderpath, REQUIRED}};
+        return std::array{Field<R>{"folderpath", &R::folderpath, REQUIRED_MEMBER}};
     }
 };
 
@@ -124,11 +124,11 @@ struct ErrorLogPayload {
     std::string error_str;
     static constexpr auto fields() {
         using R = ErrorLogPayload;
-        return std::array{Field<R>{"message", &R::message, REQUIRED},
-                          Field<R>{"source", &R::source, REQUIRED},
-                          Field<R>{"lineno", &R::lineno, REQUIRED},
-                          Field<R>{"colno", &R::colno, REQUIRED},
-                          Field<R>{"error_str", &R::error_str, REQUIRED}};
+        return std::array{Field<R>{"message", &R::message, REQUIRED_MEMBER},
+                          Field<R>{"source", &R::source, REQUIRED_MEMBER},
+                          Field<R>{"lineno", &R::lineno, REQUIRED_MEMBER},
+                          Field<R>{"colno", &R::colno, REQUIRED_MEMBER},
+                          Field<R>{"error_str", &R::error_str, REQUIRED_MEMBER}};
     }
 };
 
@@ -136,7 +136,7 @@ struct RunTerminalPayload {
     std::string filepath;
     static constexpr auto fields() {
         using R = RunTerminalPayload;
-        return std::array{Field<R>{"filepath", &R::filepath, REQUIRED}};
+        return std::array{Field<R>{"filepath", &R::filepath, REQUIRED_MEMBER}};
     }
 };
 
@@ -144,7 +144,7 @@ struct OpenBrowserPayload {
     std::string url_or_path;
     static constexpr auto fields() {
         using R = OpenBrowserPayload;
-        return std::array{Field<R>{"url_or_path", &R::url_or_path, REQUIRED}};
+        return std::array{Field<R>{"url_or_path", &R::url_or_path, REQUIRED_MEMBER}};
     }
 };
 
@@ -156,11 +156,11 @@ struct DockerProjectPayload {
     std::string doc_root;
     static constexpr auto fields() {
         using R = DockerProjectPayload;
-        return std::array{Field<R>{"path", &R::path, REQUIRED},
-                          Field<R>{"name", &R::name, REQUIRED},
-                          Field<R>{"description", &R::description, REQUIRED},
-                          Field<R>{"port", &R::port, REQUIRED},
-                          Field<R>{"doc_root", &R::doc_root, OPTIONAL}};
+        return std::array{Field<R>{"path", &R::path, REQUIRED_MEMBER},
+                          Field<R>{"name", &R::name, REQUIRED_MEMBER},
+                          Field<R>{"description", &R::description, REQUIRED_MEMBER},
+                          Field<R>{"port", &R::port, REQUIRED_MEMBER},
+                          Field<R>{"doc_root", &R::doc_root, OPTIONAL_MEMBER}};
     }
 };
 
@@ -169,8 +169,8 @@ struct DockerActionPayload {
     std::string action;
     static constexpr auto fields() {
         using R = DockerActionPayload;
-        return std::array{Field<R>{"path", &R::path, REQUIRED},
-                          Field<R>{"action", &R::action, REQUIRED}};
+        return std::array{Field<R>{"path", &R::path, REQUIRED_MEMBER},
+                          Field<R>{"action", &R::action, REQUIRED_MEMBER}};
     }
 };
 
@@ -181,7 +181,7 @@ struct DockerActionPayload {
 struct PathQuery {
     std::string path;
     static constexpr auto fields() {
-        return std::array{Field<PathQuery>{"path", &PathQuery::path, OPTIONAL}};
+        return std::array{Field<PathQuery>{"path", &PathQuery::path, OPTIONAL_MEMBER}};
     }
 };
 
@@ -189,7 +189,7 @@ struct PathQuery {
 struct RequiredPathQuery {
     std::string path;
     static constexpr auto fields() {
-        return std::array{Field<RequiredPathQuery>{"path", &RequiredPathQuery::path, REQUIRED}};
+        return std::array{Field<RequiredPathQuery>{"path", &RequiredPathQuery::path, REQUIRED_MEMBER}};
     }
 };
 
@@ -197,7 +197,7 @@ struct RequiredPathQuery {
 struct FilepathQuery {
     std::string filepath;
     static constexpr auto fields() {
-        return std::array{Field<FilepathQuery>{"filepath", &FilepathQuery::filepath, REQUIRED}};
+        return std::array{Field<FilepathQuery>{"filepath", &FilepathQuery::filepath, REQUIRED_MEMBER}};
     }
 };
 
@@ -207,8 +207,8 @@ struct GitShowQuery {
     std::string commit_hash = "HEAD";
     static constexpr auto fields() {
         using R = GitShowQuery;
-        return std::array{Field<R>{"filepath", &R::filepath, REQUIRED},
-                          Field<R>{"commit_hash", &R::commit_hash, OPTIONAL}};
+        return std::array{Field<R>{"filepath", &R::filepath, REQUIRED_MEMBER},
+                          Field<R>{"commit_hash", &R::commit_hash, OPTIONAL_MEMBER}};
     }
 };
 
@@ -219,9 +219,9 @@ struct GrepQuery {
     bool ignore_case = true;
     static constexpr auto fields() {
         using R = GrepQuery;
-        return std::array{Field<R>{"target_dir", &R::target_dir, REQUIRED},
-                          Field<R>{"keyword", &R::keyword, REQUIRED},
-                          Field<R>{"ignore_case", &R::ignore_case, OPTIONAL}};
+        return std::array{Field<R>{"target_dir", &R::target_dir, REQUIRED_MEMBER},
+                          Field<R>{"keyword", &R::keyword, REQUIRED_MEMBER},
+                          Field<R>{"ignore_case", &R::ignore_case, OPTIONAL_MEMBER}};
     }
 };
 

@@ -8,6 +8,7 @@
 #include "app/paths.h"
 #include "app/platform/file_descriptor.h"
 #include "app/platform/files.h"
+#include "app/platform/path_text.h"
 
 namespace orindel {
 
@@ -25,17 +26,17 @@ std::string_view strip_blanks_and_quotes(std::string_view text) {
 
 bool exists_under(std::string_view candidate, const fs::path& working_dir) {
     if (candidate.empty() || candidate.find('\0') != std::string_view::npos) return false;
-    fs::path path(candidate);
+    fs::path path = path_from_text(candidate);
     if (path.is_relative()) path = working_dir / path;
-    return files::exists_following_links(path.string());
+    return files::exists_following_links(path_text(path));
 }
 
 }  // namespace
 
 std::string absolute_form(std::string_view path, const fs::path& working_dir) {
-    fs::path joined(path);
+    fs::path joined = path_from_text(path);
     if (joined.is_relative()) joined = working_dir / joined;
-    std::string text = joined.lexically_normal().string();
+    std::string text = path_text(joined.lexically_normal());
     if (text.size() > 1 && text.back() == '/') text.pop_back();
     return to_forward_slashes(text);
 }

@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "app/platform/error_log.h"
+#include "app/platform/files.h"
 #include "app/platform/json_file.h"
 
 namespace orindel {
@@ -61,9 +62,8 @@ nlohmann::ordered_json window_rect_document(const WindowRect& rect) {
     return {{"x", rect.x}, {"y", rect.y}, {"width", rect.width}, {"height", rect.height}};
 }
 
-std::optional<WindowRect> read_window_rect(const std::filesystem::path& file) {
-    std::error_code missing;
-    if (!std::filesystem::exists(file, missing)) return std::nullopt;
+std::optional<WindowRect> read_window_rect(const std::string& file) {
+    if (!files::exists_following_links(file)) return std::nullopt;
     try {
         return window_rect_of(read_json_file(file));
     } catch (const std::exception&) {
@@ -71,7 +71,7 @@ std::optional<WindowRect> read_window_rect(const std::filesystem::path& file) {
     }
 }
 
-void write_window_rect(const std::filesystem::path& file, const WindowRect& rect) {
+void write_window_rect(const std::string& file, const WindowRect& rect) {
     try {
         write_json_file(file, window_rect_document(rect));
     } catch (const std::exception& failure) {

@@ -2,7 +2,7 @@
 // Where the main window opens: the size the program asks for, made to fit the
 // screen's work area (the screen less its panels), or the size and place the
 // user left it at, kept in window.json in the program's folder.
-#include <filesystem>
+#include <string>
 #include <optional>
 
 #include <nlohmann/json.hpp>
@@ -35,7 +35,7 @@ nlohmann::ordered_json window_rect_document(const WindowRect& rect);
 // window.json itself: a file that is missing or cannot be read is no
 // remembered place; a failed write is logged and otherwise ignored (the next
 // start opens at the first place).
-std::optional<WindowRect> read_window_rect(const std::filesystem::path& file);
-void write_window_rect(const std::filesystem::path& file, const WindowRect& rect);
+std::optional<WindowRect> read_window_rect(const std::string& file);
+void write_window_rect(const std::string& file, const WindowRect& rect);
 
 }  // namespace orindel

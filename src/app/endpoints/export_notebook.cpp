@@ -16,6 +16,7 @@
 #include "app/platform/text.h"
 #include "app/schemas.h"
 #include "app/services/export/notebook_export.h"
+#include "app/platform/path_text.h"
 
 namespace orindel {
 
@@ -28,7 +29,7 @@ void api_export_notebook(const ProgramState& state, const httplib::Request& req,
         std::string started = local_time_now();
         std::string name = notebook_file_name(folder_name);
         HeavyWorkTurn turn;
-        std::string path = (std::filesystem::path(user_download_folder()) / name).string();
+        std::string path = join_path(user_download_folder(), name);
         FileReplacement output(path);
         bool windows = current_system() == SystemName::Windows;
         write_notebook_text(folder, folder_name, started, state.tool_folder_name(), [&](std::string_view piece) {

@@ -15,6 +15,7 @@
 #include "app/services/launch/script_commands.h"
 #include "app/services/launch/terminal_commands.h"
 #include "app/services/launch/vscode.h"
+#include "app/platform/path_text.h"
 
 namespace orindel {
 
@@ -68,7 +69,7 @@ void api_open_vscode(const ProgramState& state, const httplib::Request& req, htt
 
 void api_open_paint(const ProgramState& state, const httplib::Request& req, httplib::Response& res) {
     std::string file = verify_target_path(state, body_as<RunTerminalPayload>(req).filepath, {.must_be_file = true});
-    std::string tool = (std::filesystem::path(state.TOOL_DIR) / PAINT_TOOL_NAME).string();
+    std::string tool = join_path(state.TOOL_DIR, PAINT_TOOL_NAME);
     if (!files::exists_following_links(tool))
         throw HttpError(404, std::string(PAINT_TOOL_NAME) + " が同じフォルダにありません。");
     run_or_answer_500("ペイント起動失敗: ", "起動エラー: ", [&] { start_launch_watched(open_paint_command(tool, file)); },

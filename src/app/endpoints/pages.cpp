@@ -7,11 +7,12 @@
 #include "app/http/static_folder.h"
 #include "app/locations.h"
 #include "app/platform/files.h"
+#include "app/platform/path_text.h"
 
 namespace orindel {
 
 void read_root(const ProgramState& state, const httplib::Request&, httplib::Response& res) {
-    std::string index = (std::filesystem::path(state.STATIC_DIR) / "index.html").string();
+    std::string index = join_path(state.STATIC_DIR, "index.html");
     std::string page;
     try {
         page = files::read_file_bytes(index);

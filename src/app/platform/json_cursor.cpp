@@ -1,10 +1,8 @@
 #include "app/platform/json_cursor.h"
 
-#include <locale.h>
-
 #include <cmath>
-#include <cstdlib>
 
+#include "app/platform/c_locale_number.h"
 #include "app/platform/heap_memory.h"
 #include "app/platform/json_text.h"
 #include "app/platform/text.h"
@@ -27,9 +25,7 @@ constexpr std::size_t LONG_STRING_BYTES = 64 * 1024;
 // Whether a number of JSON's grammar stays finite as a double, read in the
 // "C" locale whatever the program's locale is (the decimal point is a dot).
 bool fits_a_double(std::string_view number) {
-    static const locale_t c_locale = ::newlocale(LC_ALL_MASK, "C", nullptr);
-    const std::string copy(number);
-    return std::isfinite(::strtod_l(copy.c_str(), nullptr, c_locale));
+    return std::isfinite(parse_double_in_c_locale(std::string(number)));
 }
 
 }  // namespace

@@ -13,11 +13,11 @@ std::string json_file_text(const nlohmann::ordered_json& value, SystemName syste
         value.dump(4, ' ', false, nlohmann::ordered_json::error_handler_t::replace), system);
 }
 
-void write_json_file(const std::filesystem::path& path, const nlohmann::ordered_json& value) {
+void write_json_file(const std::string& path, const nlohmann::ordered_json& value) {
     files::write_file_atomically(path, json_file_text(value));
 }
 
-nlohmann::ordered_json read_json_file(const std::filesystem::path& path) {
+nlohmann::ordered_json read_json_file(const std::string& path) {
     std::string bytes = files::read_file_bytes(path);
     if (auto error = text::find_utf8_error(bytes)) throw std::runtime_error(text::describe_utf8_error(*error));
     // The JSON parser would skip a byte-order mark; a file that has one is not

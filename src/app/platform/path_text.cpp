@@ -11,4 +11,8 @@ std::filesystem::path path_from_text(std::string_view utf8) {
     return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
 }
 
+std::string join_path(std::string_view folder, std::string_view name) {
+    return path_text(path_from_text(folder) / path_from_text(name));
+}
+
 }  // namespace orindel

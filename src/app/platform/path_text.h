@@ -11,4 +11,8 @@ namespace orindel {
 std::string path_text(const std::filesystem::path& path);
 std::filesystem::path path_from_text(std::string_view utf8);
 
+// `name` (a name or a relative path) inside `folder`, with the system's
+// separator between them.
+std::string join_path(std::string_view folder, std::string_view name);
+
 }  // namespace orindel

@@ -1,17 +1,14 @@
 #include "app/platform/text.h"
 
-#include <unicode/uchar.h>
-#include <unicode/ucnv.h>
-#include <unicode/ucnv_cb.h>
-#include <unicode/ustring.h>
-
+#include <algorithm>
 #include <array>
 #include <cstdint>
-#include <algorithm>
 #include <cstdio>
-#include <memory>
 #include <cstring>
 #include <vector>
+
+#include "app/platform/charset_decoder.h"
+#include "app/platform/unicode_case.h"
 
 namespace orindel::text {
 
@@ -79,16 +76,6 @@ bool contains_ascii_ignoring_case(std::string_view line, std::string_view lowere
     return false;
 }
 
-// ICU's own substitute is U+001A for some charsets; the program replaces
-// undecodable bytes with U+FFFD everywhere.
-void substitute_replacement_character(const void*, UConverterToUnicodeArgs* args, const char*, int32_t,
-                                      UConverterCallbackReason reason, UErrorCode* status) {
-    if (reason > UCNV_IRREGULAR) return;  // reset, close, clone: nothing to write
-    static const UChar replacement = 0xFFFD;
-    *status = U_ZERO_ERROR;
-    ucnv_cbToUWriteUChars(args, &replacement, 1, 0, status);
-}
-
 unsigned byte_at(std::string_view text, std::size_t offset) {
     return offset < text.size() ? static_cast<unsigned char>(text[offset]) : 0u;
 }
@@ -137,8 +124,7 @@ bool has_non_ascii_lowering_to_ascii(std::string_view text) {
 }
 
 bool is_case_stable(char32_t code_point) {
-    return code_point != 0x0307 && code_point != 0xFFFD &&
-           !u_hasBinaryProperty(static_cast<UChar32>(code_point), UCHAR_CASED);
+    return code_point != 0x0307 && code_point != 0xFFFD && !unicode::is_cased(code_point);
 }
 
 std::string_view longest_case_stable_run(std::string_view text) {
@@ -229,27 +215,10 @@ bool names_utf8(std::string_view charset) {
 }
 
 std::string decode_replacing(std::string_view bytes, std::string_view charset) {
-    // The common case, told without ICU.
+    // The common case, told without the system's converter.
     if (names_utf8(charset)) return decode_utf8_replacing(bytes);
-    const std::string name = ascii_lower(charset);
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<UConverter, decltype(&ucnv_close)> converter(
-        ucnv_open(name.c_str(), &status), ucnv_close);
-    if (!converter || U_FAILURE(status) || ucnv_getType(converter.get()) == UCNV_UTF8)
-        return decode_utf8_replacing(bytes);
-    ucnv_setToUCallBack(converter.get(), substitute_replacement_character, nullptr, nullptr, nullptr, &status);
-    auto length = static_cast<int32_t>(bytes.size());
-    std::u16string units(static_cast<std::size_t>(length) * 2 + 1, u'\0');
-    int32_t unit_count = ucnv_toUChars(converter.get(), units.data(), static_cast<int32_t>(units.size()),
-                                       bytes.data(), length, &status);
-    if (U_FAILURE(status)) return decode_utf8_replacing(bytes);
-    std::string out(static_cast<std::size_t>(unit_count) * 3, '\0');
-    int32_t out_length = 0;
-    u_strToUTF8WithSub(out.data(), static_cast<int32_t>(out.size()), &out_length, units.data(), unit_count,
-                       0xFFFD, nullptr, &status);
-    if (U_FAILURE(status)) return decode_utf8_replacing(bytes);
-    out.resize(static_cast<std::size_t>(out_length));
-    return out;
+    if (std::optional<std::string> decoded = charset::decode_replacing(bytes, charset)) return *decoded;
+    return decode_utf8_replacing(bytes);
 }
 
 std::string normalize_line_ends(std::string_view text) {
@@ -558,27 +527,70 @@ std::string_view trim_end(std::string_view text) {
 
 std::string_view trim(std::string_view text) { return trim_end(trim_start(text)); }
 
+namespace {
+
+// Whether the code point before `offset` counts as a cased letter for the
+// Final_Sigma rule, looking past case-ignorable code points (a code point
+// that is both is passed over, as ICU does).
+bool cased_letter_before(std::string_view text, std::size_t offset) {
+    while (offset > 0) {
+        std::size_t start = offset - 1;
+        while (start > 0 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
+        std::size_t probe = start;
+        const char32_t code_point = next_code_point(text, probe);
+        if (!unicode::is_case_ignorable(code_point)) return unicode::is_cased(code_point);
+        offset = start;
+    }
+    return false;
+}
+
+bool cased_letter_after(std::string_view text, std::size_t offset) {
+    while (offset < text.size()) {
+        const char32_t code_point = next_code_point(text, offset);
+        if (!unicode::is_case_ignorable(code_point)) return unicode::is_cased(code_point);
+    }
+    return false;
+}
+
+// Lower-cases valid UTF-8 `text` into `out`, with the Final_Sigma rule: a
+// capital sigma after a cased letter and before none (case-ignorable code
+// points between do not count) ends a word and lowers to the final form.
+void append_lower(std::string& out, std::string_view text) {
+    std::size_t offset = 0;
+    while (offset < text.size()) {
+        const char byte = text[offset];
+        if (static_cast<unsigned char>(byte) < 0x80) {
+            out.push_back(ascii_lower(byte));
+            ++offset;
+            continue;
+        }
+        const std::size_t start = offset;
+        const char32_t code_point = next_code_point(text, offset);
+        if (code_point == unicode::CAPITAL_SIGMA) {
+            const bool ends_word = cased_letter_before(text, start) && !cased_letter_after(text, offset);
+            append_code_point(out, ends_word ? unicode::SMALL_FINAL_SIGMA : unicode::SMALL_SIGMA);
+            continue;
+        }
+        const unicode::LowerCase lowered = unicode::lower_code_point(code_point);
+        if (lowered.size == 1 && lowered.code_points[0] == code_point)
+            out.append(text.substr(start, offset - start));
+        else
+            for (std::size_t k = 0; k < lowered.size; ++k) append_code_point(out, lowered.code_points[k]);
+    }
+}
+
+}  // namespace
+
 std::string lower(std::string_view text) {
     if (is_ascii(text)) return ascii_lower(text);
-    std::string valid = decode_utf8_replacing(text);
-    UErrorCode status = U_ZERO_ERROR;
-    int32_t utf16_length = 0;
-    u_strFromUTF8(nullptr, 0, &utf16_length, valid.data(), static_cast<int32_t>(valid.size()), &status);
-    std::vector<UChar> source(static_cast<std::size_t>(utf16_length) + 1);
-    status = U_ZERO_ERROR;
-    u_strFromUTF8(source.data(), static_cast<int32_t>(source.size()), &utf16_length, valid.data(),
-                  static_cast<int32_t>(valid.size()), &status);
-    std::vector<UChar> lowered(static_cast<std::size_t>(utf16_length) * 3 + 1);
-    status = U_ZERO_ERROR;
-    int32_t lowered_length = u_strToLower(lowered.data(), static_cast<int32_t>(lowered.size()),
-                                          source.data(), utf16_length, "", &status);
-    if (U_FAILURE(status)) return valid;
-    std::string out(static_cast<std::size_t>(lowered_length) * 3 + 1, '\0');
-    int32_t out_length = 0;
-    status = U_ZERO_ERROR;
-    u_strToUTF8(out.data(), static_cast<int32_t>(out.size()), &out_length, lowered.data(), lowered_length,
-                &status);
-    out.resize(static_cast<std::size_t>(out_length));
+    std::string replaced;
+    if (!is_valid_utf8(text)) {
+        replaced = decode_utf8_replacing(text);
+        text = replaced;
+    }
+    std::string out;
+    out.reserve(text.size());
+    append_lower(out, text);
     return out;
 }
 

@@ -1,7 +1,6 @@
 #pragma once
 // The desktop window: a web view of one address. Linux uses GTK 3 with
 // WebKitGTK; other systems get their own implementation of run_window.
-#include <filesystem>
 #include <string>
 
 namespace orindel {
@@ -13,7 +12,7 @@ struct WindowSpec {
     int height = 800;
     // Where the main window's size and place are remembered between runs;
     // empty: not remembered.
-    std::filesystem::path geometry_file;
+    std::string geometry_file;
     bool developer_tools = false;
 };
 

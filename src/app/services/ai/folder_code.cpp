@@ -6,6 +6,7 @@
 #include "app/platform/files.h"
 #include "app/platform/text.h"
 #include "app/services/source_files/suffix_lists.h"
+#include "app/platform/path_text.h"
 
 namespace orindel {
 
@@ -31,10 +32,10 @@ std::string get_folder_code_summary(const std::string& target_dir) {
     std::string code;
     if (!files::exists_following_links(target_dir)) return code;
     for (const fs::directory_entry& entry : fs::directory_iterator(target_dir)) {
-        const std::string name = entry.path().filename().string();
-        if (!files::is_regular_file(entry.path().string()) || !is_source_file_name(name)) continue;  // links are followed
+        const std::string name = path_text(entry.path().filename());
+        if (!files::is_regular_file(path_text(entry.path())) || !is_source_file_name(name)) continue;  // links are followed
         try {
-            code += code_unit(name, files::read_text_strictly(entry.path().string()));
+            code += code_unit(name, files::read_text_strictly(path_text(entry.path())));
         } catch (const std::exception&) {
             // An unreadable file is left out, header and all.
         }

@@ -1,41 +1,21 @@
 #include "app/services/ai/service_addresses.h"
 
-#include <curl/curl.h>
-
-#include <memory>
 #include <regex>
 #include <stdexcept>
 
 #include "app/config_manager.h"
 #include "app/platform/text.h"
+#include "app/services/ai/address_parts.h"
 
 namespace orindel {
 
 namespace {
 
-// One part of a parsed address; nothing when it is absent.
-std::optional<std::string> url_part(CURLU* url, CURLUPart part) {
-    char* value = nullptr;
-    if (curl_url_get(url, part, &value, 0) != CURLUE_OK || !value) return std::nullopt;
-    std::string text(value);
-    curl_free(value);
-    return text;
-}
-
-struct ParsedAddress {
-    std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> url{curl_url(), curl_url_cleanup};
-    std::string scheme;
-    std::string host;
-};
-
 // Throws std::invalid_argument when `text` is not an absolute address.
-ParsedAddress parse_address(std::string_view text) {
-    ParsedAddress parsed;
-    if (!parsed.url || curl_url_set(parsed.url.get(), CURLUPART_URL, std::string(text).c_str(), 0) != CURLUE_OK)
-        throw std::invalid_argument("not a valid address");
-    parsed.scheme = url_part(parsed.url.get(), CURLUPART_SCHEME).value_or("");
-    parsed.host = url_part(parsed.url.get(), CURLUPART_HOST).value_or("");
-    return parsed;
+AddressParts parse_address(std::string_view text) {
+    std::optional<AddressParts> parts = parse_address_parts(text);
+    if (!parts) throw std::invalid_argument("not a valid address");
+    return *parts;
 }
 
 bool is_loopback_host(const std::string& host) {
@@ -57,11 +37,10 @@ std::string base_url_of(std::string_view section, std::string_view fallback) {
 }  // namespace
 
 std::string checked_base_url(std::string_view url) {
-    ParsedAddress parsed = parse_address(url);
+    AddressParts parsed = parse_address(url);
     if (parsed.scheme != "https" && !(parsed.scheme == "http" && is_loopback_host(parsed.host)))
         throw std::invalid_argument("only https addresses are accepted, and http only to a loopback host");
-    if (url_part(parsed.url.get(), CURLUPART_QUERY) || url_part(parsed.url.get(), CURLUPART_FRAGMENT) ||
-        url_part(parsed.url.get(), CURLUPART_USER))
+    if (parsed.query || parsed.fragment || parsed.user)
         throw std::invalid_argument("the address may not hold a query, a fragment or a user name");
     std::string checked(url);
     while (checked.ends_with('/')) checked.pop_back();

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "app/json_store.h"
+#include "app/platform/path_text.h"
 
 namespace orindel {
 
@@ -31,7 +32,7 @@ ordered_json changeable_list(const std::optional<ordered_json>& stored) {
 }  // namespace
 
 void init_docker_registry(const std::filesystem::path& tool_dir) {
-    DOCKER_DB = (tool_dir / "docker_projects.json").string();
+    DOCKER_DB = path_text(tool_dir / "docker_projects.json");
     registry_store = std::make_unique<JsonFileStore>(DOCKER_DB);
 }
 

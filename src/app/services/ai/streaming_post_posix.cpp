@@ -8,8 +8,7 @@
 #include <exception>
 #include <mutex>
 
-#include "app/platform/line_splitter.h"
-#include "app/platform/text.h"
+#include "app/services/ai/streaming_answer.h"
 
 namespace orindel {
 
@@ -18,7 +17,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
-constexpr std::string_view SECRET_MASK = "***";
 constexpr long RECEIVE_BUFFER_BYTES = 64 * 1024;
 
 void init_curl_once() {
@@ -26,15 +24,16 @@ void init_curl_once() {
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-// libcurl's easy interface cannot limit each wait for data on its own, so
-// the transfer runs on a private multi handle whose loop watches the time
-// since the service last took or gave a byte. Until the connection is made,
+// On POSIX systems the transfer is libcurl's. Its easy interface cannot
+// limit each wait for data on its own, so the transfer runs on a private
+// multi handle whose loop watches the time since the service last took or
+// gave a byte. Until the connection is made,
 // libcurl's own connect limit applies.
 class Transfer {
 public:
     Transfer(const StreamingPost& request, const TransferSettings& settings, const LineHandler& on_line,
              const ReaderSide& reader)
-        : request_(request), limits_(settings.limits), on_line_(on_line), reader_(reader) {
+        : request_(request), limits_(settings.limits), answer_(request, settings.limits, on_line), reader_(reader) {
         init_curl_once();
         easy_ = curl_easy_init();
         multi_ = curl_multi_init();
@@ -81,7 +80,7 @@ public:
     Transfer& operator=(const Transfer&) = delete;
 
     TransferResult run() {
-        if (!easy_ || !multi_) return failed("cannot create an HTTP client");
+        if (!easy_ || !multi_) return answer_.failed("cannot create an HTTP client");
         CURLMcode multi_code = curl_multi_add_handle(multi_, easy_);
         last_activity_ = Clock::now();
         bool watching_reader = reader_.socket >= 0;
@@ -89,8 +88,8 @@ public:
             int running = 0;
             multi_code = curl_multi_perform(multi_, &running);
             if (multi_code != CURLM_OK || running == 0) break;
-            if (!stopped_ && reader_.caught_up && !reader_.caught_up()) {
-                stopped_ = true;
+            if (!answer_.stopped() && reader_.caught_up && !reader_.caught_up()) {
+                answer_.stop();
                 break;
             }
             milliseconds wait{1000};
@@ -99,7 +98,7 @@ public:
                 bool sending = uploaded_ < static_cast<curl_off_t>(request_.body.size());
                 milliseconds limit = sending ? limits_.write : limits_.read;
                 auto idle = std::chrono::duration_cast<milliseconds>(Clock::now() - last_activity_);
-                if (idle >= limit) return sending ? write_timed_out() : read_timed_out();
+                if (idle >= limit) return sending ? answer_.write_timed_out() : answer_.read_timed_out();
                 wait = limit - idle;
             }
             int wait_ms = static_cast<int>(std::clamp<long long>(wait.count(), 1, 1000));
@@ -107,7 +106,7 @@ public:
             multi_code = curl_multi_poll(multi_, &watched, watching_reader ? 1 : 0, wait_ms, nullptr);
             if (watching_reader && (watched.revents & CURL_WAIT_POLLIN)) {
                 if (peer_hung_up(reader_.socket)) {
-                    stopped_ = true;
+                    answer_.stop();
                     break;
                 }
                 // The reader's next request: the hang-up can no longer be
@@ -115,8 +114,8 @@ public:
                 watching_reader = false;
             }
         }
-        if (handler_failure_) std::rethrow_exception(handler_failure_);
-        if (multi_code != CURLM_OK) return failed(curl_multi_strerror(multi_code));
+        answer_.rethrow_handler_failure();
+        if (multi_code != CURLM_OK) return answer_.failed(curl_multi_strerror(multi_code));
         return finish();
     }
 
@@ -137,56 +136,19 @@ private:
         auto* transfer = static_cast<Transfer*>(self);
         size_t length = size * count;
         transfer->last_activity_ = Clock::now();
-        // Nothing may be thrown through libcurl: a failure of the line
-        // handler stops the transfer and is thrown again once it is over.
-        try {
-            if (!transfer->take_body({data, length})) return 0;  // aborts the transfer
-        } catch (...) {
-            transfer->stopped_ = true;
-            transfer->handler_failure_ = std::current_exception();
-            return 0;
-        }
-        return length;
+        transfer->take_head_once();
+        // Nothing may be thrown through libcurl: StreamingAnswer keeps a
+        // failure of the line handler, to be thrown once the transfer is over.
+        return transfer->answer_.take_body({data, length}) ? length : 0;  // 0 aborts the transfer
     }
 
-    bool take_body(std::string_view bytes) {
-        if (!status_known_) {
-            status_known_ = true;
-            curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &status_);
-            const char* content_type = nullptr;
-            curl_easy_getinfo(easy_, CURLINFO_CONTENT_TYPE, &content_type);
-            if (content_type) charset_ = charset_of(content_type);
-            utf8_ = text::names_utf8(charset_);
-        }
-        if (status_ != 200) return take_error_body(bytes);
-        stopped_ = !splitter_.feed(bytes, [this](std::string_view line) { return hand_on(line); });
-        if (!stopped_ && splitter_.rest().size() > MAX_EVENT_LINE_BYTES) {
-            line_too_long_ = true;
-            return false;
-        }
-        return !stopped_;
-    }
-
-    // Keeps the first MAX_ERROR_BODY_BYTES of an error answer; past them the
-    // transfer stops, as the rest would only be cut away.
-    bool take_error_body(std::string_view bytes) {
-        size_t room = MAX_ERROR_BODY_BYTES - error_body_.size();
-        if (bytes.size() <= room) {
-            error_body_.append(bytes);
-            return true;
-        }
-        // Cut between characters: the byte after the kept ones tells where one begins.
-        error_body_.append(bytes.substr(0, room + 1));
-        error_body_.resize(text::first_bytes_whole(error_body_, MAX_ERROR_BODY_BYTES).size());
-        error_body_cut_ = true;
-        return false;
-    }
-
-    // A line already in valid UTF-8 (nearly every one) is handed on as it
-    // lies in the buffer, without a decoded copy.
-    bool hand_on(std::string_view line) {
-        if (utf8_ && text::is_valid_utf8(line)) return on_line_(line);
-        return on_line_(text::decode_replacing(line, charset_));
+    void take_head_once() {
+        if (answer_.head_known()) return;
+        long status = 0;
+        curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &status);
+        const char* content_type = nullptr;
+        curl_easy_getinfo(easy_, CURLINFO_CONTENT_TYPE, &content_type);
+        answer_.take_head(status, content_type ? content_type : "");
     }
 
     void note_upload_progress() {
@@ -203,54 +165,14 @@ private:
         CURLcode code = CURLE_OK;
         while (CURLMsg* message = curl_multi_info_read(multi_, &left))
             if (message->msg == CURLMSG_DONE) code = message->data.result;
-        if (stopped_) return {};
-        if (line_too_long_)
-            return failed("the service sent a line of more than " +
-                          std::to_string(MAX_EVENT_LINE_BYTES / (1024 * 1024)) +
-                          " MiB without a line break; the answer was cut off there");
-        if (error_body_cut_) return error_status();
-        if (code != CURLE_OK) return failed(error_text_[0] ? error_text_ : curl_easy_strerror(code));
-        curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &status_);
-        if (status_ != 200) return error_status();
-        if (!splitter_.rest().empty()) hand_on(splitter_.rest());
-        return {};
-    }
-
-    TransferResult error_status() {
-        TransferResult result{TransferEnd::ErrorStatus, status_};
-        result.body = mask_secret(text::decode_utf8_replacing(error_body_), request_.secret);
-        if (error_body_cut_) {
-            // The cut may have split an echoed secret: its beginning goes too.
-            std::string_view secret = request_.secret;
-            for (size_t kept = std::min(secret.size() - (secret.empty() ? 0 : 1), result.body.size()); kept >= 4; --kept) {
-                if (result.body.ends_with(secret.substr(0, kept))) {
-                    result.body.replace(result.body.size() - kept, kept, SECRET_MASK);
-                    break;
-                }
-            }
-            result.body.append(ERROR_BODY_CUT_NOTE);
-        }
-        return result;
-    }
-
-    TransferResult failed(std::string description) const {
-        return {TransferEnd::Failed, 0, "", mask_secret(std::move(description), request_.secret)};
-    }
-
-    TransferResult read_timed_out() const {
-        return {TransferEnd::ReadTimeout, 0, "",
-                "Read timed out: no data from the service for " + std::to_string(limits_.read.count()) +
-                    " milliseconds"};
-    }
-
-    TransferResult write_timed_out() const {
-        return failed("Write timed out: the service took no data for " + std::to_string(limits_.write.count()) +
-                      " milliseconds");
+        // An answer without a body: its head is read now.
+        if (code == CURLE_OK) take_head_once();
+        return answer_.finish(code == CURLE_OK ? "" : error_text_[0] ? error_text_ : curl_easy_strerror(code));
     }
 
     const StreamingPost& request_;
     TransferLimits limits_;
-    const LineHandler& on_line_;
+    StreamingAnswer answer_;
     const ReaderSide& reader_;
 
     CURL* easy_ = nullptr;
@@ -261,17 +183,6 @@ private:
     Clock::time_point last_activity_;
     bool connected_ = false;
     curl_off_t uploaded_ = 0;
-
-    bool status_known_ = false;
-    long status_ = 0;
-    std::string charset_;
-    bool utf8_ = true;
-    std::string error_body_;
-    bool error_body_cut_ = false;  // the error answer went on past MAX_ERROR_BODY_BYTES
-    bool line_too_long_ = false;   // a line went on past MAX_EVENT_LINE_BYTES
-    text::LineSplitter splitter_;
-    bool stopped_ = false;  // on_line asked to stop
-    std::exception_ptr handler_failure_;
 };
 
 }  // namespace
@@ -291,29 +202,6 @@ bool peer_hung_up(int socket) {
         if (errno == EINTR) continue;
         return errno != EAGAIN && errno != EWOULDBLOCK;
     }
-}
-
-std::string mask_secret(std::string text, std::string_view secret) {
-    if (secret.empty()) return text;
-    for (size_t at = text.find(secret); at != std::string::npos; at = text.find(secret, at + SECRET_MASK.size()))
-        text.replace(at, secret.size(), SECRET_MASK);
-    return text;
-}
-
-std::string charset_of(std::string_view content_type) {
-    size_t semicolon = content_type.find(';');
-    while (semicolon != std::string_view::npos) {
-        content_type.remove_prefix(semicolon + 1);
-        semicolon = content_type.find(';');
-        std::string_view parameter = text::trim_blanks(content_type.substr(0, semicolon));
-        size_t equals = parameter.find('=');
-        if (equals == std::string_view::npos) continue;
-        if (text::ascii_lower(text::trim_blanks(parameter.substr(0, equals))) != "charset") continue;
-        std::string_view value = text::trim_blanks(parameter.substr(equals + 1));
-        if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
-        return std::string(value);
-    }
-    return "";
 }
 
 }  // namespace orindel
