@@ -6,6 +6,7 @@ add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM
 set(ORINDEL_WINDOWS_TEST_SOURCES
   ai_service_addresses_test.cpp
   code_fix_test.cpp
+  connection_reactor_test.cpp
   docker_compose_terminal_test.cpp
   docker_desktop_start_test.cpp
   ini_test.cpp
@@ -25,6 +26,7 @@ set(ORINDEL_WINDOWS_TEST_SOURCES
   windows_path_test.cpp
 )
 set(ORINDEL_WINDOWS_TEST_SUPPORT
+  support/raw_client.cpp
   support/reference_line_matcher.cpp
   support/temp_dir.cpp
 )
