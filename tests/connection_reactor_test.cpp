@@ -1,7 +1,8 @@
-// The reactor on the system's own sockets (on Windows under Wine too): heads
-// that come in pieces, connections given back, heads and bodies that never
-// come, and stopping from another thread. A test client stands in for the
-// workers: it takes the handed connections and answers on them itself.
+// The reactor and the connection stream on the system's own sockets (on
+// Windows under Wine too): heads that come in pieces, connections given back,
+// heads and bodies that never come, stopping from another thread, and a
+// worker's reads and writes. The test stands in for the workers: it takes the
+// handed connections and answers on them itself.
 #include <gtest/gtest.h>
 
 #include <condition_variable>
@@ -11,6 +12,7 @@
 #include <thread>
 
 #include "app/http/connection_reactor.h"
+#include "app/http/connection_stream.h"
 #include "support/raw_client.h"
 
 namespace orindel {
@@ -164,6 +166,55 @@ TEST(ConnectionReactor, HeadsAndBodiesThatNeverComeAreDropped) {
     EXPECT_EQ(slow_body.read_to_end(HANG), LATE_ANSWER);
     EXPECT_TRUE(slow_body.closed_within(HANG));
     EXPECT_EQ(run.handed_count(), 0u);
+}
+
+// A worker's stream reads the rest of the request after what the reactor
+// read, waiting for bytes still on their way, and writes an answer far larger
+// than the socket takes at once, head and body together, while the client
+// reads.
+TEST(ConnectionStream, ReadsPastTheReactorsBytesAndWritesAnAnswerLargerThanTheSocketTakes) {
+    RunningReactor run;
+    run.start();
+    RawClient client(run.port);
+    std::string post = "POST /big HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 8\r\n\r\n";
+    ASSERT_TRUE(client.send(post + "abc"));
+    auto connection = run.next();
+    ASSERT_TRUE(connection);
+    connection->read_pos = post.size();
+    ConnectionStream stream(*connection, StreamTimeouts{HANG, HANG});
+
+    std::string body;
+    char piece[8];
+    ssize_t got = stream.read(piece, sizeof piece);
+    ASSERT_GT(got, 0);
+    body.append(piece, static_cast<size_t>(got));
+    auto rest = std::async(std::launch::async, [&] {
+        std::this_thread::sleep_for(50ms);
+        return client.send("defgh");
+    });
+    while (body.size() < 8 && (got = stream.read(piece, sizeof piece)) > 0) body.append(piece, static_cast<size_t>(got));
+    EXPECT_TRUE(rest.get());
+    EXPECT_EQ(body, "abcdefgh");
+
+    std::string ip;
+    int port = 0;
+    stream.get_local_ip_and_port(ip, port);
+    EXPECT_EQ(ip, "127.0.0.1");
+    EXPECT_EQ(port, run.port);
+    stream.get_remote_ip_and_port(ip, port);
+    EXPECT_EQ(ip, "127.0.0.1");
+
+    std::string answer_body(4 * 1024 * 1024, 'x');
+    answer_body += "END";
+    std::string answer_head = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(answer_body.size()) + "\r\n\r\n";
+    auto received = std::async(std::launch::async, [&] { return client.read_until("xEND", HANG); });
+    ASSERT_EQ(stream.write(answer_head.data(), answer_head.size()), static_cast<ssize_t>(answer_head.size()));
+    ASSERT_EQ(stream.write(answer_body.data(), answer_body.size()), static_cast<ssize_t>(answer_body.size()));
+    EXPECT_TRUE(stream.end_answer());
+    std::string seen = received.get();
+    EXPECT_EQ(seen.size(), answer_head.size() + answer_body.size());
+    EXPECT_TRUE(seen == answer_head + answer_body);
+    EXPECT_FALSE(stream.closes_connection());
 }
 
 TEST(ConnectionReactor, StopFromAnotherThreadEndsRun) {
