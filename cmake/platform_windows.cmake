@@ -33,9 +33,6 @@ set(ORINDEL_CORE_LIBRARIES httplib nlohmann_json Threads::Threads bcrypt shell32
 # Windows half exists. Until the list is empty the Windows build makes the
 # ported core and its tests, not the programs.
 set(ORINDEL_NOT_YET_PORTED
-  src/app/http/connection.cpp
-  src/app/http/connection_reactor.cpp
-  src/app/http/connection_stream.cpp
   src/app/platform/atomic_file.cpp
   src/app/platform/error_log.cpp
   src/app/platform/file_descriptor.cpp

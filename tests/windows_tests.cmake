@@ -5,6 +5,7 @@ add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM
 # The test files whose code the Windows core holds so far.
 set(ORINDEL_WINDOWS_TEST_SOURCES
   code_fix_test.cpp
+  connection_reactor_test.cpp
   ini_test.cpp
   json_path_test.cpp
   json_text_test.cpp
@@ -21,6 +22,7 @@ set(ORINDEL_WINDOWS_TEST_SOURCES
   windows_path_test.cpp
 )
 set(ORINDEL_WINDOWS_TEST_SUPPORT
+  support/raw_client.cpp
   support/reference_line_matcher.cpp
   support/process_end_cleanup_windows.cpp
   support/temp_dir.cpp

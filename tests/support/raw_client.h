@@ -6,13 +6,14 @@
 #include <string>
 #include <string_view>
 
+#include "app/http/socket.h"
+
 namespace orindel::test {
 
 class RawClient {
 public:
     // Connects; throws std::runtime_error when it cannot.
     explicit RawClient(int port);
-    ~RawClient();
     RawClient(const RawClient&) = delete;
     RawClient& operator=(const RawClient&) = delete;
 
@@ -27,7 +28,7 @@ public:
     bool closed_within(std::chrono::milliseconds limit);
 
 private:
-    int fd_ = -1;
+    Socket socket_;
     bool peer_closed_ = false;
 };
 

@@ -1,12 +1,6 @@
 #include "app/http/connection.h"
 
-#include <poll.h>
-#include <time.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 
 #include "app/platform/heap_memory.h"
@@ -49,17 +43,15 @@ bool Connection::await_next_head(std::chrono::microseconds patience, size_t max_
     char chunk[16 * 1024];
     while (!has_whole_head()) {
         if (input.size() >= max_bytes) return false;
-        ssize_t got = ::recv(fd(), chunk, std::min(sizeof chunk, max_bytes - input.size()), MSG_DONTWAIT);
+        ssize_t got = receive(handle(), chunk, std::min(sizeof chunk, max_bytes - input.size()));
         if (got > 0) {
             input.append(chunk, static_cast<size_t>(got));
             continue;
         }
-        if (got == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) return false;
+        if (got == 0 || !is_transient(last_socket_failure())) return false;
         auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(until - Clock::now());
         if (left.count() <= 0) return false;
-        timespec wait{static_cast<time_t>(left.count() / 1000000000), static_cast<long>(left.count() % 1000000000)};
-        pollfd pfd{fd(), POLLIN, 0};
-        if (::ppoll(&pfd, 1, &wait, nullptr) == 0) return false;
+        if (wait_for_socket(handle(), SocketWait::Readable, left) == 0) return false;
     }
     return true;
 }
@@ -68,16 +60,15 @@ void Connection::close_after_refusal() {
     using Clock = std::chrono::steady_clock;
     constexpr auto LINGER = std::chrono::milliseconds(500);
     constexpr size_t MAX_DROPPED = 4 * 1024 * 1024;
-    ::shutdown(fd(), SHUT_WR);
+    shutdown_sending(handle());
     auto until = Clock::now() + LINGER;
     size_t dropped = 0;
     char buffer[16 * 1024];
     while (dropped < MAX_DROPPED) {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
-        pollfd pfd{fd(), POLLIN, 0};
-        if (left <= 0 || ::poll(&pfd, 1, static_cast<int>(left)) <= 0) break;
-        ssize_t got = ::recv(fd(), buffer, sizeof buffer, 0);
-        if (got <= 0 && !(got < 0 && (errno == EAGAIN || errno == EINTR))) break;
+        if (left <= 0 || wait_for_socket(handle(), SocketWait::Readable, std::chrono::milliseconds(left)) <= 0) break;
+        ssize_t got = receive(handle(), buffer, sizeof buffer);
+        if (got == 0 || (got < 0 && !is_transient(last_socket_failure()))) break;
         if (got > 0) dropped += static_cast<size_t>(got);
     }
     socket.close();

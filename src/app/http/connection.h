@@ -7,16 +7,17 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <utility>
 
-#include "app/platform/file_descriptor.h"
+#include "app/http/socket.h"
 
 namespace orindel {
 
 struct Connection {
-    explicit Connection(int socket_fd) : socket(socket_fd) {}
+    explicit Connection(Socket accepted) : socket(std::move(accepted)) {}
 
-    FileDescriptor socket;
-    int fd() const { return socket.get(); }
+    Socket socket;
+    SocketHandle handle() const { return socket.handle(); }
     std::string input;       // bytes received; input[read_pos..] not yet used
     size_t read_pos = 0;
     size_t scanned = 0;      // input[..scanned] holds no end of a head

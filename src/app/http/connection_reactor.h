@@ -1,6 +1,6 @@
 #pragma once
 // The service's listening socket and every connection that is not being
-// answered, watched by one thread with epoll.
+// answered, watched by one thread (through Poller, each system's own wait).
 //
 // A connection costs no worker while it is idle or still sending its request
 // head: the reactor reads the head into the connection's buffer and hands
@@ -27,6 +27,8 @@
 #include <vector>
 
 #include "app/http/connection.h"
+#include "app/http/poller.h"
+#include "app/http/socket.h"
 
 namespace orindel {
 
@@ -50,7 +52,7 @@ public:
     // Binds 127.0.0.1:port (0 lets the system pick) and listens; returns the
     // port, or -1.
     int bind(int port);
-    int listen_fd() const { return listen_.get(); }
+    SocketHandle listen_socket() const { return listen_.handle(); }
     // Watches the socket until stop(); false when it was never bound.
     bool run(const Ready& ready, const LateBody& late_body = {});
     // Ends run() soon; callable from any thread.
@@ -61,7 +63,7 @@ public:
 private:
     void accept_all();
     void watch(std::unique_ptr<Connection> connection);
-    void read_more(int fd, const Ready& ready);
+    void read_more(SocketHandle socket, const Ready& ready);
     // Reads what has arrived of the head, or of the body being gathered.
     enum class Progress { Whole, Partial, Closed /* the peer has gone */ };
     Progress read_head(Connection& connection);
@@ -69,16 +71,14 @@ private:
     void answer_late_body(Connection& connection, const LateBody& late_body);
     void take_returned(const Ready& ready);
     void drop_expired(const LateBody& late_body);
-    void wake();
 
     ReactorLimits limits_;
-    FileDescriptor listen_;
-    FileDescriptor epoll_;
-    FileDescriptor wake_;
+    Socket listen_;
+    Poller poller_;
     std::atomic<bool> stopping_{false};
     std::chrono::steady_clock::time_point accept_paused_until_{};
     bool accept_paused_ = false;
-    std::unordered_map<int, std::unique_ptr<Connection>> waiting_;
+    std::unordered_map<SocketHandle, std::unique_ptr<Connection>> waiting_;
     std::mutex returned_mutex_;
     std::vector<std::unique_ptr<Connection>> returned_;
 };

@@ -1,12 +1,6 @@
 #include "app/http/connection_stream.h"
 
-#include <arpa/inet.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <sys/uio.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 
 namespace orindel {
@@ -15,35 +9,19 @@ namespace {
 
 constexpr size_t READ_CHUNK = 16 * 1024;
 
-bool wait_for(int fd, short events, std::chrono::milliseconds limit) {
-    pollfd pfd{fd, events, 0};
+bool wait_for(SocketHandle socket, SocketWait what, std::chrono::milliseconds limit) {
     for (;;) {
-        int ready = ::poll(&pfd, 1, static_cast<int>(limit.count()));
+        int ready = wait_for_socket(socket, what, limit);
         if (ready > 0) return true;
-        if (ready == 0 || errno != EINTR) return false;
+        if (ready == 0 || last_socket_failure() != SocketFailure::Interrupted) return false;
     }
 }
 
-void address_of(const sockaddr_storage& address, std::string& ip, int& port) {
-    char text[INET6_ADDRSTRLEN] = {};
-    if (address.ss_family == AF_INET) {
-        const auto& v4 = reinterpret_cast<const sockaddr_in&>(address);
-        ::inet_ntop(AF_INET, &v4.sin_addr, text, sizeof text);
-        port = ntohs(v4.sin_port);
-    } else if (address.ss_family == AF_INET6) {
-        const auto& v6 = reinterpret_cast<const sockaddr_in6&>(address);
-        ::inet_ntop(AF_INET6, &v6.sin6_addr, text, sizeof text);
-        port = ntohs(v6.sin6_port);
-    }
-    ip = text;
-}
-
-// `ask` is getpeername or getsockname.
-const Connection::Address& address_once(Connection::Address& known, int fd, int (*ask)(int, sockaddr*, socklen_t*)) {
+// `ask` is peer_address or local_address.
+const Connection::Address& address_once(Connection::Address& known, SocketHandle socket,
+                                        bool (*ask)(SocketHandle, std::string&, int&)) {
     if (!known.known) {
-        sockaddr_storage address{};
-        socklen_t length = sizeof address;
-        if (ask(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) address_of(address, known.ip, known.port);
+        ask(socket, known.ip, known.port);
         known.known = true;
     }
     return known;
@@ -72,7 +50,7 @@ bool request_may_be_unread(int status) {
 bool ConnectionStream::is_readable() const {
     if (!connection_.unread().empty()) return true;
     if (connection_.input_closed) return false;
-    return wait_for(connection_.fd(), POLLIN, read_wait());
+    return wait_for(connection_.handle(), SocketWait::Readable, read_wait());
 }
 
 std::chrono::milliseconds ConnectionStream::read_wait() const {
@@ -86,7 +64,7 @@ std::chrono::milliseconds ConnectionStream::read_wait() const {
 }
 
 bool ConnectionStream::is_writable() const {
-    return !failed_ && wait_for(connection_.fd(), POLLOUT, timeouts_.write);
+    return !failed_ && wait_for(connection_.handle(), SocketWait::Writable, timeouts_.write);
 }
 
 ssize_t ConnectionStream::read(char* ptr, size_t size) {
@@ -110,11 +88,12 @@ ssize_t ConnectionStream::read(char* ptr, size_t size) {
                 connection_.input.clear();
                 return -1;
             }
-            got = ::recv(connection_.fd(), target, room, 0);
+            got = receive(connection_.handle(), target, room);
             if (got >= 0) break;
-            if (errno == EINTR) continue;
-            if (errno == EAGAIN || errno == EWOULDBLOCK) {
-                if (wait_for(connection_.fd(), POLLIN, read_wait())) continue;
+            SocketFailure failure = last_socket_failure();
+            if (failure == SocketFailure::Interrupted) continue;
+            if (failure == SocketFailure::WouldBlock) {
+                if (wait_for(connection_.handle(), SocketWait::Readable, read_wait())) continue;
                 read_wait();  // marks a deadline that has passed meanwhile
             }
             connection_.input.clear();
@@ -174,46 +153,34 @@ bool ConnectionStream::end_answer() {
 }
 
 bool ConnectionStream::send_all(std::string_view first, std::string_view second) {
-    iovec parts[2] = {{const_cast<char*>(first.data()), first.size()},
-                      {const_cast<char*>(second.data()), second.size()}};
-    iovec* part = parts;
-    int count = 2;
-    while (count > 0 && part->iov_len == 0) ++part, --count;
-    while (count > 0) {
-        msghdr message{};
-        message.msg_iov = part;
-        message.msg_iovlen = static_cast<size_t>(count);
-        ssize_t sent = ::sendmsg(connection_.fd(), &message, MSG_NOSIGNAL);
+    while (!first.empty() || !second.empty()) {
+        ssize_t sent = send_some(connection_.handle(), first, second);
         if (sent < 0) {
-            if (errno == EINTR) continue;
-            if ((errno == EAGAIN || errno == EWOULDBLOCK) && wait_for(connection_.fd(), POLLOUT, timeouts_.write))
+            SocketFailure failure = last_socket_failure();
+            if (failure == SocketFailure::Interrupted) continue;
+            if (failure == SocketFailure::WouldBlock &&
+                wait_for(connection_.handle(), SocketWait::Writable, timeouts_.write))
                 continue;
             failed_ = true;
             return false;
         }
         size_t left = static_cast<size_t>(sent);
         bytes_moved_ += left;
-        while (count > 0 && left >= part->iov_len) {
-            left -= part->iov_len;
-            ++part, --count;
-        }
-        if (count > 0) {
-            part->iov_base = static_cast<char*>(part->iov_base) + left;
-            part->iov_len -= left;
-        }
-        while (count > 0 && part->iov_len == 0) ++part, --count;
+        size_t from_first = std::min(left, first.size());
+        first.remove_prefix(from_first);
+        second.remove_prefix(std::min(left - from_first, second.size()));
     }
     return true;
 }
 
 void ConnectionStream::get_remote_ip_and_port(std::string& ip, int& port) const {
-    const Connection::Address& remote = address_once(connection_.remote, connection_.fd(), ::getpeername);
+    const Connection::Address& remote = address_once(connection_.remote, connection_.handle(), peer_address);
     ip = remote.ip;
     port = remote.port;
 }
 
 void ConnectionStream::get_local_ip_and_port(std::string& ip, int& port) const {
-    const Connection::Address& local = address_once(connection_.local, connection_.fd(), ::getsockname);
+    const Connection::Address& local = address_once(connection_.local, connection_.handle(), local_address);
     ip = local.ip;
     port = local.port;
 }

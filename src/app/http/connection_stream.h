@@ -38,7 +38,7 @@ public:
     ssize_t write(const char* ptr, size_t size) override;
     void get_remote_ip_and_port(std::string& ip, int& port) const override;
     void get_local_ip_and_port(std::string& ip, int& port) const override;
-    socket_t socket() const override { return connection_.fd(); }
+    socket_t socket() const override { return static_cast<socket_t>(connection_.handle()); }
 
     // Sends what is still held once an answer is complete; false when the
     // connection cannot be used any more.

@@ -5,6 +5,8 @@
 // ConnectionReactor), so httplib's own listen loop is never used.
 #include <httplib.h>
 
+#include "app/http/socket.h"
+
 namespace orindel {
 
 class RequestServer : public httplib::Server {
@@ -12,7 +14,7 @@ public:
     // httplib ends streamed answers early once its listening socket is
     // closed, which it learns from this field: the service's own listening
     // socket stands in while the service runs.
-    void set_serving_socket(int fd) { svr_sock_ = fd; }
+    void set_serving_socket(SocketHandle socket) { svr_sock_ = static_cast<socket_t>(socket); }
     void clear_serving_socket() { svr_sock_ = INVALID_SOCKET; }
 
     // Reads one request from `stream` and writes its answer. False when no

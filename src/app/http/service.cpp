@@ -177,7 +177,7 @@ int Service::bind(int port) {
 
 bool Service::listen() {
     if (!workers_) workers_ = std::make_unique<httplib::ThreadPool>(WORKER_THREADS);
-    server_.set_serving_socket(reactor_.listen_fd());
+    server_.set_serving_socket(reactor_.listen_socket());
     return reactor_.run(
         [this](std::unique_ptr<Connection> connection) {
             // The pool takes copyable tasks; the task owns the connection.
@@ -196,7 +196,7 @@ void Service::stop() {
 // stays open back to the reactor.
 void Service::serve(std::unique_ptr<Connection> connection) {
     ConnectionStream stream(*connection, StreamTimeouts{});
-    ServingSocketScope serving(connection->fd());
+    ServingSocketScope serving(connection->handle());
     for (;;) {
         empty_guard_fields.clear();
         for (const char* field : GUARD_FIELDS)

@@ -4,13 +4,13 @@ namespace orindel {
 
 namespace {
 
-thread_local int current_socket = -1;
+thread_local SocketHandle current_socket = NO_SOCKET;
 
 }  // namespace
 
-int serving_socket() { return current_socket; }
+SocketHandle serving_socket() { return current_socket; }
 
-ServingSocketScope::ServingSocketScope(int socket) : previous_(current_socket) { current_socket = socket; }
+ServingSocketScope::ServingSocketScope(SocketHandle socket) : previous_(current_socket) { current_socket = socket; }
 
 ServingSocketScope::~ServingSocketScope() { current_socket = previous_; }
 

@@ -2,21 +2,23 @@
 // The socket of the connection whose request the current thread is answering.
 // A streamed answer that waits on something else (an AI service) watches it
 // to notice the page hanging up while nothing is being written.
+#include "app/http/socket.h"
+
 namespace orindel {
 
-// -1 outside a request.
-int serving_socket();
+// NO_SOCKET outside a request.
+SocketHandle serving_socket();
 
 // Marks `socket` as the one being answered on this thread for the scope.
 class ServingSocketScope {
 public:
-    explicit ServingSocketScope(int socket);
+    explicit ServingSocketScope(SocketHandle socket);
     ~ServingSocketScope();
     ServingSocketScope(const ServingSocketScope&) = delete;
     ServingSocketScope& operator=(const ServingSocketScope&) = delete;
 
 private:
-    int previous_;
+    SocketHandle previous_;
 };
 
 }  // namespace orindel

@@ -1,0 +1,136 @@
+// The frame's sockets on Linux: BSD sockets, errno.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/uio.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "app/http/socket.h"
+
+namespace orindel {
+
+namespace {
+
+int fd_of(SocketHandle socket) { return static_cast<int>(socket); }
+
+bool address_of(int fd, int (*ask)(int, sockaddr*, socklen_t*), std::string& ip, int& port) {
+    sockaddr_storage address{};
+    socklen_t length = sizeof address;
+    if (ask(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) return false;
+    char text[INET6_ADDRSTRLEN] = {};
+    if (address.ss_family == AF_INET) {
+        const auto& v4 = reinterpret_cast<const sockaddr_in&>(address);
+        ::inet_ntop(AF_INET, &v4.sin_addr, text, sizeof text);
+        port = ntohs(v4.sin_port);
+    } else if (address.ss_family == AF_INET6) {
+        const auto& v6 = reinterpret_cast<const sockaddr_in6&>(address);
+        ::inet_ntop(AF_INET6, &v6.sin6_addr, text, sizeof text);
+        port = ntohs(v6.sin6_port);
+    }
+    ip = text;
+    return true;
+}
+
+sockaddr_in loopback(int port) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    return address;
+}
+
+}  // namespace
+
+void close_socket(SocketHandle socket) { ::close(fd_of(socket)); }
+
+SocketFailure last_socket_failure() {
+    switch (errno) {
+        case EAGAIN:
+#if EWOULDBLOCK != EAGAIN
+        case EWOULDBLOCK:
+#endif
+            return SocketFailure::WouldBlock;
+        case EINTR: return SocketFailure::Interrupted;
+        case ECONNRESET: case ECONNABORTED: case EPIPE: case ENOTCONN: return SocketFailure::PeerGone;
+        case EMFILE: case ENFILE: case ENOBUFS: case ENOMEM: return SocketFailure::NoResources;
+        default: return SocketFailure::Other;
+    }
+}
+
+void prepare_sockets() {}
+
+Socket listen_on_loopback(int port) {
+    Socket socket(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+    if (!socket.is_open()) return {};
+    int fd = fd_of(socket.handle());
+    // Lets a restarted service bind while connections of the last run linger
+    // in TIME_WAIT; a port another socket listens on is still refused.
+    int on = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in address = loopback(port);
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, SOMAXCONN) != 0)
+        return {};
+    return socket;
+}
+
+int local_port(SocketHandle socket) {
+    sockaddr_in address{};
+    socklen_t length = sizeof address;
+    if (::getsockname(fd_of(socket), reinterpret_cast<sockaddr*>(&address), &length) != 0) return -1;
+    return ntohs(address.sin_port);
+}
+
+Socket accept_connection(SocketHandle listener) {
+    return Socket(::accept4(fd_of(listener), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
+}
+
+Socket connect_to_loopback(int port) {
+    Socket socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (!socket.is_open()) return {};
+    sockaddr_in address = loopback(port);
+    if (::connect(fd_of(socket.handle()), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return {};
+    return socket;
+}
+
+void set_no_delay(SocketHandle socket) {
+    int on = 1;
+    ::setsockopt(fd_of(socket), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+}
+
+ssize_t receive(SocketHandle socket, char* buffer, size_t size) { return ::recv(fd_of(socket), buffer, size, 0); }
+
+ssize_t send_some(SocketHandle socket, std::string_view first, std::string_view second) {
+    iovec parts[2];
+    int count = 0;
+    for (std::string_view part : {first, second})
+        if (!part.empty()) parts[count++] = {const_cast<char*>(part.data()), part.size()};
+    msghdr message{};
+    message.msg_iov = parts;
+    message.msg_iovlen = static_cast<size_t>(count);
+    return ::sendmsg(fd_of(socket), &message, MSG_NOSIGNAL);
+}
+
+void shutdown_sending(SocketHandle socket) { ::shutdown(fd_of(socket), SHUT_WR); }
+
+int wait_for_socket(SocketHandle socket, SocketWait wait, std::chrono::nanoseconds limit) {
+    if (limit.count() < 0) limit = {};
+    timespec span{static_cast<time_t>(limit.count() / 1000000000), static_cast<long>(limit.count() % 1000000000)};
+    pollfd pfd{fd_of(socket), static_cast<short>(wait == SocketWait::Readable ? POLLIN : POLLOUT), 0};
+    int ready = ::ppoll(&pfd, 1, &span, nullptr);
+    return ready > 0 ? 1 : ready;
+}
+
+bool peer_address(SocketHandle socket, std::string& ip, int& port) {
+    return address_of(fd_of(socket), ::getpeername, ip, port);
+}
+
+bool local_address(SocketHandle socket, std::string& ip, int& port) {
+    return address_of(fd_of(socket), ::getsockname, ip, port);
+}
+
+}  // namespace orindel
