@@ -43,5 +43,4 @@ set(ORINDEL_NOT_YET_PORTED
   src/app/services/explore/folder_entries.cpp
   src/app/services/search/line_search.cpp
   src/app/services/source_files/walk.cpp
-  src/app/startup.cpp
 )

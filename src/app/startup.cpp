@@ -1,12 +1,7 @@
 #include "app/startup.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
+#include "app/http/socket.h"
 #include "app/paths.h"
-#include "app/platform/file_descriptor.h"
 #include "app/platform/files.h"
 #include "app/platform/path_text.h"
 
@@ -61,18 +56,8 @@ std::string resolve_startup_target(const std::vector<std::string>& arguments,
 }
 
 int get_free_port() {
-    FileDescriptor sock(::socket(AF_INET, SOCK_STREAM, 0));
-    if (!sock.is_open()) return -1;
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = 0;
-    int port = -1;
-    socklen_t length = sizeof address;
-    if (::bind(sock.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        ::getsockname(sock.get(), reinterpret_cast<sockaddr*>(&address), &length) == 0)
-        port = ntohs(address.sin_port);
-    return port;
+    Socket probe = listen_on_loopback(0);
+    return probe.is_open() ? local_port(probe.handle()) : -1;
 }
 
 InitState compute_init_state(const std::string& startup_target, RunKind run_kind,
