@@ -35,17 +35,8 @@ set(ORINDEL_NOT_YET_PORTED
   src/app/http/connection.cpp
   src/app/http/connection_reactor.cpp
   src/app/http/connection_stream.cpp
-  src/app/platform/atomic_file.cpp
-  src/app/platform/error_log.cpp
-  src/app/platform/file_descriptor.cpp
-  src/app/platform/files.cpp
-  src/app/platform/former_copy.cpp
   src/app/platform/process.cpp
-  src/app/platform/temporary_files.cpp
   src/app/services/ai/service_addresses.cpp
   src/app/services/ai/streaming_post.cpp
-  src/app/services/explore/folder_entries.cpp
-  src/app/services/search/line_search.cpp
-  src/app/services/source_files/walk.cpp
   src/app/startup.cpp
 )

@@ -7,11 +7,13 @@ set(ORINDEL_WINDOWS_TEST_SOURCES
   code_fix_test.cpp
   docker_compose_terminal_test.cpp
   docker_desktop_start_test.cpp
+  files_windows_test.cpp
   ini_test.cpp
   json_path_test.cpp
   json_text_test.cpp
   launch_commands_test.cpp
   line_matcher_test.cpp
+  line_search_test.cpp
   line_splitter_test.cpp
   log_rate_test.cpp
   object_members_test.cpp
@@ -24,6 +26,7 @@ set(ORINDEL_WINDOWS_TEST_SOURCES
   windows_path_test.cpp
 )
 set(ORINDEL_WINDOWS_TEST_SUPPORT
+  support/process_end_windows.cpp
   support/reference_line_matcher.cpp
   support/temp_dir.cpp
 )

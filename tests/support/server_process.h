@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "support/process_end.h"
+
 namespace orindel::test {
 
 struct ServerOptions {
@@ -82,9 +84,7 @@ RunResult run_to_end(const std::string& executable, const std::vector<std::strin
 // Nothing a test starts or makes outlives the test process, even one killed
 // without unwinding: a watcher process of its own, outside the test's process
 // tree and session, waits for it to end, then kills the process groups and
-// removes the folders still registered. Every child above runs in a process
-// group of its own, registered while it runs.
-void remove_when_this_process_ends(const std::filesystem::path& folder);
-void forget_at_process_end(const std::filesystem::path& folder);
+// removes the folders still registered (process_end.h). Every child above
+// runs in a process group of its own, registered while it runs.
 
 }  // namespace orindel::test

@@ -1,21 +1,30 @@
 #include "support/temp_dir.h"
 
-#include <stdlib.h>
-
+#include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <stdexcept>
 
-#include "support/server_process.h"
+#include "support/process_end.h"
 
 namespace orindel::test {
 
 namespace fs = std::filesystem;
 
 TempDir::TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "orindel-test-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = fs::canonical(pattern);
+    // A new name the way mkdtemp makes one, with the same owner-only folder.
+    static thread_local std::mt19937_64 random{std::random_device{}()};
+    fs::path made;
+    for (int attempt = 0; made.empty(); ++attempt) {
+        if (attempt == 100) throw std::runtime_error("cannot make a temporary folder");
+        char name[32];
+        std::snprintf(name, sizeof name, "orindel-test-%012llx", static_cast<unsigned long long>(random() >> 16));
+        fs::path candidate = fs::temp_directory_path() / name;
+        if (fs::create_directory(candidate)) made = candidate;
+    }
+    fs::permissions(made, fs::perms::owner_all);
+    path_ = fs::canonical(made);
     remove_when_this_process_ends(path_);
 }
 

@@ -71,12 +71,13 @@ std::size_t count_line_ends(const char* p, std::size_t n, bool has_cr) {
 
 // Where the line that holds `at` starts; `from` is a line start at or before it.
 std::size_t line_start(const char* data, std::size_t from, std::size_t at, bool has_cr) {
+    // string_view's rfind: memrchr is a GNU extension.
     std::size_t start = from;
-    if (const void* lf = ::memrchr(data + from, '\n', at - from))
-        start = static_cast<const char*>(lf) - data + 1;
+    std::size_t lf = std::string_view(data + from, at - from).rfind('\n');
+    if (lf != std::string_view::npos) start = from + lf + 1;
     if (has_cr) {
-        if (const void* cr = ::memrchr(data + start, '\r', at - start))
-            start = static_cast<const char*>(cr) - data + 1;
+        std::size_t cr = std::string_view(data + start, at - start).rfind('\r');
+        if (cr != std::string_view::npos) start += cr + 1;
     }
     return start;
 }
