@@ -33,14 +33,5 @@ set(ORINDEL_CORE_LIBRARIES httplib nlohmann_json Threads::Threads bcrypt shell32
 # Windows half exists. Until the list is empty the Windows build makes the
 # ported core and its tests, not the programs.
 set(ORINDEL_NOT_YET_PORTED
-  src/app/platform/atomic_file.cpp
-  src/app/platform/error_log.cpp
-  src/app/platform/file_descriptor.cpp
-  src/app/platform/files.cpp
-  src/app/platform/former_copy.cpp
   src/app/platform/process.cpp
-  src/app/platform/temporary_files.cpp
-  src/app/services/explore/folder_entries.cpp
-  src/app/services/search/line_search.cpp
-  src/app/services/source_files/walk.cpp
 )

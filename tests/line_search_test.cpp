@@ -1,9 +1,9 @@
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <random>
 
+#include "app/platform/files.h"
+#include "app/platform/path_text.h"
 #include "app/platform/text.h"
 #include "app/services/search/anchor_finder.h"
 #include "app/services/search/line_search.h"
@@ -35,14 +35,13 @@ Hits scanned_hits(const std::string& bytes, const text::KeywordMatcher& matcher,
     test::TempDir dir;
     std::filesystem::path path = dir / "file.js";
     test::write_file(path, bytes);
-    int fd = ::open(path.c_str(), O_RDONLY);
+    files::OpenedFile file = files::open_for_reading(path_text(path));
     Hits hits;
     LineSearch search(matcher);
-    search.scan(fd, path.string(), bytes.size(), [&](std::size_t line, std::string_view text) {
+    search.scan(file.handle, path_text(path), bytes.size(), [&](std::size_t line, std::string_view text) {
         hits.emplace_back(line, text);
         return hits.size() != stop_after;
     });
-    ::close(fd);
     return hits;
 }
 

@@ -40,7 +40,7 @@ void ConfigManager::save_config() {
 
 void ConfigManager::save_locked() {
     files::write_file_atomically(file_, text::to_native_line_ends(ini::write_ini(cache_)),
-                                 {.mode = 0600});
+                                 {.owner_only = true});
 }
 
 std::string ConfigManager::get(std::string_view section, std::string_view key,

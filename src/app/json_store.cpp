@@ -50,7 +50,7 @@ void JsonFileStore::keep_aside() const {
             error_log().error("読み込めないファイルを置き換える前に退避しました: " + path_ + " -> " + aside);
             return;
         } catch (const std::system_error& failure) {
-            if (failure.code().value() != EEXIST || attempt >= 1000) throw;
+            if (failure.code() != std::errc::file_exists || attempt >= 1000) throw;
         }
     }
 }

@@ -128,7 +128,7 @@ void load_code(const ProgramState& state, const httplib::Request& req, httplib::
         files::OpenedFile file = files::open_for_reading(path);
         if (file.size > MAX_LOAD_BYTES) throw HttpError(413, TOO_LARGE_TO_LOAD);
         std::string bytes;
-        if (int error = read_all(file.descriptor.get(), bytes)) files::throw_file_error(error, "cannot read", path);
+        if (std::error_code error = read_all(file.handle, bytes)) files::throw_file_error(error, "cannot read", path);
         if (bytes.size() > MAX_LOAD_BYTES) throw HttpError(413, TOO_LARGE_TO_LOAD);
         if (auto invalid = text::find_utf8_error(bytes)) throw std::runtime_error(text::describe_utf8_error(*invalid));
         answer->version = content_version(bytes);
@@ -173,7 +173,7 @@ void api_get_image(const ProgramState& state, const httplib::Request& req, httpl
     }
     res.set_content_provider(length, type, [file](size_t offset, size_t wanted, httplib::DataSink& sink) {
         char piece[STREAM_PIECE_BYTES];
-        ssize_t got = read_at(file->descriptor.get(), piece, std::min(wanted, sizeof piece), static_cast<off_t>(offset));
+        std::int64_t got = read_at(file->handle, piece, std::min(wanted, sizeof piece), static_cast<std::int64_t>(offset));
         // A file that shrank while it was being sent ends the answer early.
         return got > 0 && sink.write(piece, static_cast<size_t>(got));
     });

@@ -53,8 +53,8 @@ void StaticFolder::serve(std::string_view relative, const httplib::Request& req,
     std::optional<files::FileStamp> stamp = files::regular_file_stamp(target);
     if (!stamp) throw HttpError(404, "Not Found");
 
-    std::string tag = "\"" + std::to_string(stamp->modified.tv_sec) + "-" +
-                      std::to_string(stamp->modified.tv_nsec) + "-" + std::to_string(stamp->size) + "\"";
+    std::string tag = "\"" + std::to_string(stamp->modified_ns / 1'000'000'000) + "-" +
+                      std::to_string(stamp->modified_ns % 1'000'000'000) + "-" + std::to_string(stamp->size) + "\"";
     set_page_security_headers(res);
     res.set_header("ETag", tag);
     res.set_header("Cache-Control", "no-cache");

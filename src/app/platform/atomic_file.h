@@ -15,6 +15,12 @@
 //   and flushes the folder, so once commit() returns the contents are on
 //   disk. Until then the target keeps what it held; an AtomicFile that goes
 //   away uncommitted removes its new file.
+// - On Windows the new file is always a named one; commit() flushes it
+//   (FlushFileBuffers) and puts it in place with ReplaceFileW, which keeps
+//   the target's attributes and security, or with MoveFileExW for a new
+//   target. A target that another program holds open without sharing its
+//   removal cannot be replaced: the save fails and the target keeps what it
+//   held.
 // - A link at the target is followed: the file it leads to is replaced.
 // - Some files cannot be swapped for a new one without changing more than
 //   their contents, and are rewritten in place instead, at commit(): a file
@@ -29,21 +35,23 @@
 //   EINVAL); the folder that holds the target is never created (ENOENT).
 // - Failures are std::system_error whose what() names the target and gives
 //   the system's reason ("cannot write '/x/a.txt': No space left on device");
-//   code() holds the errno.
-#include <sys/types.h>
-
-#include <optional>
+//   code() holds the system's error (system_error_code.h).
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <system_error>
 
-#include "app/platform/file_descriptor.h"
+#include "app/platform/file_handle.h"
 
 namespace orindel::files {
 
 struct AtomicWriteOptions {
-    // Permission bits the file gets. By default an existing file keeps its
-    // own and a new file gets 0666 less the process's umask.
-    std::optional<mode_t> mode;
+    // Whether the file is private to its owner (config.ini and the like):
+    // mode 0600 on POSIX, a protected DACL granting the current user alone on
+    // Windows. Otherwise an existing file keeps its own permissions and a new
+    // file gets the ones any program's new file gets (0666 less the umask; the
+    // folder's inherited ACL).
+    bool owner_only = false;
     // Whether a rewrite in place reserves the space for the new contents
     // first. Turned off only to exercise the write-back on its own, as on a
     // file system that cannot reserve.
@@ -68,24 +76,32 @@ public:
     void commit();
 
 private:
-    int open_unnamed(mode_t mode);
-    int open_named(mode_t mode);
+    // Each system's half (atomic_file_posix.cpp, atomic_file_windows.cpp).
+    std::error_code open_unnamed(std::uint32_t mode);
+    std::error_code open_named(std::uint32_t mode);
     void give_name();
+    void replace_target();
     void discard();
+
     void flush();
     void write_out(std::string_view bytes);
-    [[noreturn]] void give_up(int error, std::string_view action);
+    [[noreturn]] void give_up(const std::error_code& error, std::string_view action);
 
     std::string path_;  // the file behind a link at the requested path
     AtomicWriteOptions options_;
     bool in_place_ = false;
-    bool set_mode_ = false;
-    mode_t final_mode_ = 0;
+    bool existed_ = false;
+    bool set_mode_ = false;          // POSIX: whether final_mode_ is given at commit
+    std::uint32_t final_mode_ = 0;   // POSIX permission bits
     std::string temporary_;  // empty while the new file has no name
-    FileDescriptor file_;
+    FileHandle file_;
     std::string pending_;
-    off_t written_ = 0;
+    std::int64_t written_ = 0;
 };
+
+// The rewrite in place of the file at `path` (the contract above), shared by
+// both systems.
+void rewrite_in_place(const std::string& path, std::string_view bytes, const AtomicWriteOptions& options);
 
 // The whole file in one call.
 void write_file_atomically(const std::string& path, std::string_view bytes,

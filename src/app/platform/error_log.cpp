@@ -1,14 +1,10 @@
 #include "app/platform/error_log.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cstdio>
 #include <system_error>
 
-#include "app/platform/file_descriptor.h"
+#include "app/platform/files.h"
 #include "app/platform/local_time.h"
+#include "app/platform/path_text.h"
 #include "app/platform/system_name.h"
 
 namespace orindel {
@@ -71,8 +67,7 @@ void ErrorLog::attach(const std::filesystem::path& path, std::uintmax_t max_byte
     std::filesystem::remove(path, ignored);
     std::filesystem::remove(older_half_of(path), ignored);
     path_ = path;
-    if (file_) std::fclose(file_);
-    file_ = nullptr;
+    file_.close();
     opened_once_ = false;
     max_bytes_ = max_bytes;
     written_ = 0;
@@ -98,21 +93,15 @@ std::string ErrorLog::format_entry(std::string_view timestamp, std::string_view 
 bool ErrorLog::open_file() {
     // The first entry empties whatever survived the deletion at start;
     // after a failed open the entry is lost and the next one tries again.
-    int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (opened_once_ ? O_APPEND : O_TRUNC);
-    FileDescriptor fd(::open(path_.c_str(), flags, 0600));
-    if (!fd.is_open()) return false;
-    ::fchmod(fd.get(), 0600);
-    file_ = ::fdopen(fd.get(), opened_once_ ? "ab" : "wb");
-    if (!file_) return false;
-    fd.release();  // the stream closes it now
+    file_ = files::open_owner_only_for_appending(path_text(path_), !opened_once_);
+    if (!file_.is_open()) return false;
     if (!opened_once_) written_ = 0;
     opened_once_ = true;
     return true;
 }
 
 void ErrorLog::rotate() {
-    std::fclose(file_);
-    file_ = nullptr;
+    file_.close();
     std::error_code ignored;
     std::filesystem::rename(path_, older_half_of(path_), ignored);
     opened_once_ = false;  // the next open starts an empty file
@@ -123,10 +112,11 @@ void ErrorLog::error(std::string_view message) {
     std::string entry = format_entry(local_time_now(), "ERROR", escaped(message, true), windows);
     std::lock_guard lock(mutex_);
     if (path_.empty()) return;
-    if (file_ && written_ > 0 && written_ + entry.size() > max_bytes_) rotate();
-    if (!file_ && !open_file()) return;
-    std::fwrite(entry.data(), 1, entry.size(), file_);
-    std::fflush(file_);
+    if (file_.is_open() && written_ > 0 && written_ + entry.size() > max_bytes_) rotate();
+    if (!file_.is_open() && !open_file()) return;
+    // Written straight to the file (no stream buffer): on disk's way before
+    // the call returns.
+    append_all(file_, entry);
     written_ += entry.size();
 }
 

@@ -4,7 +4,9 @@
 // Contract: every entry is written whole under one lock and reaches the file
 // before the call returns, because the process ends without a clean-up phase.
 // The file is opened (and emptied) only when the first entry is written, so a
-// run without errors leaves no log behind; it is readable by its owner only.
+// run without errors leaves no log behind; it is readable by its owner only
+// (make_owner_only, file_handle.h: mode 0600, or on Windows a DACL that
+// grants the current user alone).
 // Only ERROR entries reach the file; warning() and debug() exist for the
 // places that log at those levels and write nothing.
 //
@@ -20,6 +22,8 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+
+#include "app/platform/file_handle.h"
 
 namespace orindel {
 
@@ -45,7 +49,7 @@ private:
 
     std::mutex mutex_;
     std::filesystem::path path_;
-    std::FILE* file_ = nullptr;
+    FileHandle file_;
     bool opened_once_ = false;
     std::uintmax_t max_bytes_ = DEFAULT_MAX_BYTES;
     std::uintmax_t written_ = 0;

@@ -1,12 +1,11 @@
 #pragma once
-// The one owned file descriptor of the program: closed when it goes out of
-// scope (failure paths included), movable, never copied.
+// An owned POSIX descriptor (sockets, pipes of child processes): closed when
+// it goes out of scope (failure paths included), movable, never copied. Files
+// are held by the file layer's FileHandle (file_handle.h), on both systems.
 #include <sys/types.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <string>
-#include <string_view>
 #include <utility>
 
 namespace orindel {
@@ -45,21 +44,5 @@ public:
 private:
     int fd_ = -1;
 };
-
-// Writes all of `bytes` at `offset` (retrying short writes and EINTR).
-// Returns 0 or the errno of the failed write.
-int write_all(int fd, std::string_view bytes, off_t offset);
-
-// Makes the file hold exactly `bytes`: written from the start, cut to their
-// length and synced. Returns 0 or the errno of the step that failed.
-int replace_contents(int fd, std::string_view bytes);
-
-// Reads up to `size` bytes at `offset` (retrying EINTR). Returns the count
-// read, 0 at the end of the file, or -1 with errno set.
-ssize_t read_at(int fd, char* buffer, size_t size, off_t offset);
-
-// Appends everything left to read to `out`. Returns 0 or the errno of the
-// failed read.
-int read_all(int fd, std::string& out);
 
 }  // namespace orindel

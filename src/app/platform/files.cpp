@@ -1,93 +1,26 @@
 #include "app/platform/files.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <filesystem>
 #include <system_error>
 
-#include "app/platform/file_descriptor.h"
+#include "app/platform/path_text.h"
 #include "app/platform/text.h"
 
 namespace orindel::files {
 
+void throw_file_error(const std::error_code& error, std::string_view action, const std::string& path) {
+    throw std::system_error(error, std::string(action) + " '" + path + "'");
+}
+
 void throw_file_error(int error, std::string_view action, const std::string& path) {
-    throw std::system_error(error, std::generic_category(), std::string(action) + " '" + path + "'");
-}
-
-
-bool exists_following_links(const std::string& path) {
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0;
-}
-
-bool anything_at(const std::string& path) {
-    struct stat info {};
-    return ::lstat(path.c_str(), &info) == 0;
-}
-
-bool is_link(const std::string& path) {
-    struct stat info {};
-    return ::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
-}
-
-bool is_folder(const std::string& path) {
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-bool is_regular_file(const std::string& path) {
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-}
-
-EntryKind kind_of(const std::string& path) {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) return EntryKind::Missing;
-    if (S_ISDIR(info.st_mode)) return EntryKind::Folder;
-    if (S_ISREG(info.st_mode)) return EntryKind::RegularFile;
-    return EntryKind::Other;
-}
-
-std::optional<std::string> link_target(const std::string& path) {
-    struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return std::nullopt;
-    // st_size is the length of the link's text, except on a few file systems
-    // that answer 0; one byte more shows whether the text was cut short.
-    std::string target(static_cast<size_t>(info.st_size > 0 ? info.st_size : 256) + 1, '\0');
-    for (;;) {
-        ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
-        if (length < 0) return std::nullopt;
-        if (static_cast<size_t>(length) < target.size()) {
-            target.resize(static_cast<size_t>(length));
-            return target;
-        }
-        target.resize(target.size() * 2);
-    }
-}
-
-std::optional<FileStamp> regular_file_stamp(const std::string& path) {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
-    return FileStamp{info.st_size, info.st_mtim};
-}
-
-OpenedFile open_for_reading(const std::string& path) {
-    OpenedFile opened{FileDescriptor(::open(path.c_str(), O_RDONLY | O_CLOEXEC)), 0};
-    if (!opened.descriptor.is_open()) throw_file_error(errno, "cannot open", path);
-    struct stat info {};
-    if (::fstat(opened.descriptor.get(), &info) != 0) throw_file_error(errno, "cannot read", path);
-    opened.size = info.st_size;
-    return opened;
+    throw_file_error(std::error_code(error, std::generic_category()), action, path);
 }
 
 std::string read_file_bytes(const std::string& path) {
     OpenedFile file = open_for_reading(path);
     std::string bytes;
     if (file.size > 0) bytes.reserve(static_cast<size_t>(file.size));
-    if (int error = read_all(file.descriptor.get(), bytes)) throw_file_error(error, "cannot read", path);
+    if (std::error_code error = read_all(file.handle, bytes)) throw_file_error(error, "cannot read", path);
     return bytes;
 }
 
@@ -97,84 +30,10 @@ std::string read_text_strictly(const std::string& path) {
     return text::normalize_line_ends(bytes);
 }
 
-void rename_no_replace(const std::string& from, const std::string& to) {
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return;
-    int error = errno;
-    // File systems without the no-replace form answer EINVAL; there the test
-    // and the rename are two steps, as close together as they can be.
-    if (error == EINVAL || error == ENOSYS) {
-        struct stat info {};
-        if (::lstat(to.c_str(), &info) == 0) throw_file_error(EEXIST, "cannot rename '" + from + "' to", to);
-        if (::rename(from.c_str(), to.c_str()) == 0) return;
-        error = errno;
-    }
-    throw_file_error(error, "cannot rename '" + from + "' to", to);
-}
-
 void create_folders(const std::string& path) {
     std::error_code error;
-    std::filesystem::create_directories(path, error);
+    std::filesystem::create_directories(path_from_text(path), error);
     if (error) throw std::system_error(error, "cannot create the folder '" + path + "'");
-}
-
-void create_new_folder(const std::string& path) {
-    std::string::size_type slash = path.find_last_of('/');
-    if (slash != std::string::npos && slash > 0) create_folders(path.substr(0, slash));
-    if (::mkdir(path.c_str(), 0777) != 0) throw_file_error(errno, "cannot create the folder", path);
-}
-
-void create_empty_file(const std::string& path) {
-    FileDescriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-    if (!file.is_open()) throw_file_error(errno, "cannot create", path);
-    if (int error = file.close()) throw_file_error(error, "cannot create", path);
-}
-
-bool copy_file_no_replace(const std::string& source, const std::string& target) {
-    FileDescriptor from(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!from.is_open()) throw_file_error(errno, "cannot open", source);
-    struct stat info {};
-    if (::fstat(from.get(), &info) != 0) throw_file_error(errno, "cannot read", source);
-    if (!S_ISREG(info.st_mode)) throw_file_error(EINVAL, "not a regular file:", source);
-
-    FileDescriptor to(::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
-    if (!to.is_open()) {
-        if (errno == EEXIST) return false;
-        throw_file_error(errno, "cannot create", target);
-    }
-    auto give_up = [&](int error, std::string_view action, const std::string& path) {
-        ::unlink(target.c_str());
-        throw_file_error(error, action, path);
-    };
-    char buffer[128 * 1024];
-    off_t offset = 0;
-    for (;;) {
-        ssize_t got = ::read(from.get(), buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) give_up(errno, "cannot read", source);
-        if (got == 0) break;
-        if (int error = write_all(to.get(), std::string_view(buffer, static_cast<size_t>(got)), offset))
-            give_up(error, "cannot write", target);
-        offset += got;
-    }
-    // Times last, so that no later write moves the modification time.
-    if (::fchmod(to.get(), info.st_mode & 07777) != 0) give_up(errno, "cannot set the mode of", target);
-    const struct timespec times[2] = {info.st_atim, info.st_mtim};
-    if (::futimens(to.get(), times) != 0) give_up(errno, "cannot set the times of", target);
-    if (int error = to.close()) give_up(error, "cannot write", target);
-    return true;
-}
-
-void remove_entry(const std::string& path) {
-    struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0) throw_file_error(errno, "cannot remove", path);
-    if (!S_ISDIR(info.st_mode)) {
-        if (::unlink(path.c_str()) != 0) throw_file_error(errno, "cannot remove", path);
-        return;
-    }
-    // remove_all never follows a link: links inside are removed as links.
-    std::error_code error;
-    std::filesystem::remove_all(path, error);
-    if (error) throw std::system_error(error, "cannot remove '" + path + "'");
 }
 
 }  // namespace orindel::files

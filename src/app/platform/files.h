@@ -4,21 +4,25 @@
 //
 // Every failure is thrown as std::system_error whose what() names the path
 // and gives the system's own reason ("cannot open '/x/a.txt': Permission
-// denied"). Paths are absolute native paths; none of these functions resolve
-// links or create folders unless they say so.
-#include <sys/types.h>
-
-#include <ctime>
+// denied", "cannot open 'C:\x\a.txt': Access is denied"). Its code() is
+// the system's error (system_error_code.h): compare it with std::errc values,
+// which hold on both systems. Paths are absolute native paths in UTF-8; none
+// of these functions resolve links or create folders unless they say so. On
+// Windows a link is a reparse point of the symbolic link or junction kind.
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 
-#include "app/platform/file_descriptor.h"
+#include "app/platform/file_handle.h"
 
 namespace orindel::files {
 
-// The form of every failure here: std::system_error with the errno and
-// "{action} '{path}'" before the system's reason.
+// The form of every failure here: std::system_error with the system's error
+// and "{action} '{path}'" before the system's reason.
+[[noreturn]] void throw_file_error(const std::error_code& error, std::string_view action, const std::string& path);
+// The same for a failure the program finds itself (an errno value: EEXIST...).
 [[noreturn]] void throw_file_error(int error, std::string_view action, const std::string& path);
 
 // Kind probes. They never fail: an entry that cannot be looked at counts as
@@ -41,17 +45,45 @@ std::optional<std::string> link_target(const std::string& path);
 // What a cache needs to tell two versions of a regular file apart (links
 // followed); nothing when `path` is not a regular file.
 struct FileStamp {
-    off_t size = 0;
-    timespec modified{};
+    std::int64_t size = 0;
+    std::int64_t modified_ns = 0;  // nanoseconds since 1970-01-01 UTC
 };
 std::optional<FileStamp> regular_file_stamp(const std::string& path);
 
 // A file opened for reading, with its size at the moment it was opened.
 struct OpenedFile {
-    FileDescriptor descriptor;
-    off_t size = 0;
+    FileHandle handle;
+    std::int64_t size = 0;
+    bool regular = true;  // false for a pipe or a device (open_without_waiting)
 };
 OpenedFile open_for_reading(const std::string& path);
+
+// Opens `path` for reading without waiting (a named pipe cannot hold the
+// caller up) and without taking a terminal as the controlling one; anything
+// but a folder opens, `regular` tells what it is. Nothing open, and `error`
+// set, on failure.
+OpenedFile open_without_waiting(const std::string& path, std::error_code& error);
+
+// The size of what is at `path`, links followed; nothing, with `error` set,
+// when it cannot be looked at.
+std::optional<std::int64_t> entry_size(const std::string& path, std::error_code& error);
+
+// Opens the existing file at `path` for reading and writing, as a rewrite in
+// place needs; `change_permissions` when make_owner_only() follows.
+FileHandle open_for_update(const std::string& path, bool change_permissions = false);
+
+// Opens the file at `path` for writing at its end, creating it owner-only
+// (file_handle.h, make_owner_only) or making an existing one so, emptied
+// first when `empty_first`. Not open on failure: for the error log, which
+// has nowhere to report one.
+FileHandle open_owner_only_for_appending(const std::string& path, bool empty_first);
+
+// Removes the file (not a folder) at `path`; its error, none when done.
+std::error_code remove_file(const std::string& path);
+
+// Flushes the folder's entries to disk where the system allows it (best
+// effort: a rename has happened by then).
+void sync_folder(const std::string& folder);
 
 // The whole contents of the file at `path`.
 std::string read_file_bytes(const std::string& path);
@@ -61,9 +93,10 @@ std::string read_file_bytes(const std::string& path);
 // decoder's description of the first invalid byte.
 std::string read_text_strictly(const std::string& path);
 
-// Renames `from` to `to` in one system call; fails with EEXIST when anything
-// already exists at `to`, even an entry that appeared a moment ago, and with
-// EXDEV across file systems. Files and folders alike.
+// Renames `from` to `to` in one system call (renameat2 with
+// RENAME_NOREPLACE; MoveFileExW without MOVEFILE_REPLACE_EXISTING); fails
+// with EEXIST when anything already exists at `to`, even an entry that
+// appeared a moment ago, and with EXDEV across file systems. Files and folders alike.
 void rename_no_replace(const std::string& from, const std::string& to);
 
 // Creates the folder at `path` and the missing folders above it. Fails with
@@ -80,7 +113,8 @@ void create_folders(const std::string& path);
 void create_empty_file(const std::string& path);
 
 // Copies the regular file `source` to `target`, which must not exist: the
-// contents, then the permission bits and the access and modification times.
+// contents, then the permission bits (on Windows: the read-only attribute)
+// and the access and modification times.
 // Returns false, with nothing changed, when an entry already exists at
 // `target`. A copy that fails part-way is removed again before the error is
 // thrown, so no half-written file stays behind.

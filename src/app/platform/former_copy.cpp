@@ -1,10 +1,5 @@
 #include "app/platform/former_copy.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -14,8 +9,10 @@
 
 #include "app/platform/atomic_file.h"
 #include "app/platform/content_version.h"
-#include "app/platform/file_descriptor.h"
+#include "app/platform/file_identity.h"
 #include "app/platform/files.h"
+#include "app/platform/path_text.h"
+#include "app/platform/system_error_code.h"
 
 namespace orindel::files {
 
@@ -45,74 +42,40 @@ std::uint64_t get_u64(std::string_view bytes) {
     return value;
 }
 
-std::string folder_of(const std::string& path) {
-    size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
+std::uint64_t hash_of(const FileIdentity& identity) {
+    std::string bytes;
+    put_u64(bytes, identity.device);
+    put_u64(bytes, identity.inode);
+    put_u64(bytes, identity.birth);
+    return fnv1a_64(bytes);
 }
-
-// The file behind every one of its names: device and inode, and its birth
-// time where the file system keeps one (an inode number is used again once
-// its file is gone).
-struct FileIdentity {
-    std::uint64_t device = 0;
-    std::uint64_t inode = 0;
-    std::uint64_t birth = 0;
-
-    std::uint64_t hash() const {
-        std::string bytes;
-        put_u64(bytes, device);
-        put_u64(bytes, inode);
-        put_u64(bytes, birth);
-        return fnv1a_64(bytes);
-    }
-};
-
-std::optional<FileIdentity> identity_from(int dirfd, const char* path, int flags) {
-    struct statx info {};
-    if (::statx(dirfd, path, flags, STATX_INO | STATX_BTIME, &info) != 0) return std::nullopt;
-    FileIdentity identity;
-    identity.device = (std::uint64_t{info.stx_dev_major} << 32) | info.stx_dev_minor;
-    identity.inode = info.stx_ino;
-    if (info.stx_mask & STATX_BTIME)
-        identity.birth = static_cast<std::uint64_t>(info.stx_btime.tv_sec) * 1'000'000'000u + info.stx_btime.tv_nsec;
-    return identity;
-}
-
-std::optional<FileIdentity> identity_of(const std::string& path) { return identity_from(AT_FDCWD, path.c_str(), 0); }
-std::optional<FileIdentity> identity_of(int fd) { return identity_from(fd, "", AT_EMPTY_PATH); }
 
 // Where the copy of a file lies. The names of a file with several links may
 // lie in different folders, so the copy is named after the file itself, not
 // after one of its names: in the program's folder where one is set (any name
 // finds it there), otherwise beside the name being written.
 std::string beside_path(const std::string& path, const FileIdentity& identity) {
-    return folder_of(path) + "/" + std::string(BESIDE_PREFIX) + hex_digits(identity.inode);
+    return join_path(parent_folder_text(path), std::string(BESIDE_PREFIX) + hex_digits(identity.inode));
 }
 
 std::string fallback_path(const FileIdentity& identity) {
     std::lock_guard lock(fallback_mutex);
     if (fallback_folder.empty()) return {};
-    return fallback_folder + "/former-" + hex_digits(identity.device) + "-" + hex_digits(identity.inode);
+    return join_path(fallback_folder, "former-" + hex_digits(identity.device) + "-" + hex_digits(identity.inode));
 }
 
 std::optional<std::string> existing_copy(const std::string& path, const FileIdentity& identity) {
     for (const std::string& candidate : {fallback_path(identity), beside_path(path, identity)}) {
-        struct stat entry {};
-        if (!candidate.empty() && ::lstat(candidate.c_str(), &entry) == 0 && S_ISREG(entry.st_mode)) return candidate;
+        if (!candidate.empty() && !is_link(candidate) && is_regular_file(candidate)) return candidate;
     }
     return std::nullopt;
 }
 
-void sync_folder(const std::string& folder) {
-    FileDescriptor handle(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (handle.is_open()) ::fsync(handle.get());
-}
-
 void remove_copy(const std::string& copy) {
-    if (::unlink(copy.c_str()) != 0 && errno != ENOENT)
-        throw_file_error(errno, "cannot remove the former contents", copy);
-    sync_folder(folder_of(copy));
+    std::error_code error = remove_file(copy);
+    if (error && error != std::errc::no_such_file_or_directory)
+        throw_file_error(error, "cannot remove the former contents", copy);
+    sync_folder(parent_folder_text(copy));
 }
 
 }  // namespace
@@ -126,9 +89,9 @@ bool is_former_copy_name(std::string_view name) {
     return name.size() == BESIDE_PREFIX.size() + 16 && name.starts_with(BESIDE_PREFIX);
 }
 
-bool restore_from_former_copy(int fd, const std::string& path) {
-    std::optional<FileIdentity> identity = identity_of(fd);
-    if (!identity) throw_file_error(errno, "cannot read", path);
+bool restore_from_former_copy(const FileHandle& file, const std::string& path) {
+    std::optional<FileIdentity> identity = identity_of(file);
+    if (!identity) throw_file_error(last_system_error(), "cannot read", path);
     std::optional<std::string> copy = existing_copy(path, *identity);
     if (!copy) return false;
     std::string saved = read_file_bytes(*copy);
@@ -140,18 +103,18 @@ bool restore_from_former_copy(int fd, const std::string& path) {
     const std::uint64_t new_size = get_u64(trailer.substr(0, 8));
     const std::uint64_t new_hash = get_u64(trailer.substr(8, 8));
     const std::uint64_t owner = get_u64(trailer.substr(16, 8));
-    if (owner != identity->hash()) {
+    if (owner != hash_of(*identity)) {
         // Left for a file that is gone; this one took over its inode.
         remove_copy(*copy);
         return false;
     }
 
     std::string current;
-    if (::lseek(fd, 0, SEEK_SET) != 0) throw_file_error(errno, "cannot read", path);
-    if (int error = read_all(fd, current)) throw_file_error(error, "cannot read", path);
+    if (std::error_code error = read_all(file, current)) throw_file_error(error, "cannot read", path);
     bool whole = current == former || (current.size() == new_size && fnv1a_64(current) == new_hash);
     if (!whole) {
-        if (int error = replace_contents(fd, former)) throw_file_error(error, "cannot restore the former contents of", path);
+        if (std::error_code error = replace_contents(file, former))
+            throw_file_error(error, "cannot restore the former contents of", path);
     }
     remove_copy(*copy);
     return !whole;
@@ -160,24 +123,29 @@ bool restore_from_former_copy(int fd, const std::string& path) {
 bool restore_interrupted_rewrite(const std::string& path) {
     std::optional<FileIdentity> identity = identity_of(path);
     if (!identity || !existing_copy(path, *identity)) return false;
-    FileDescriptor file(::open(path.c_str(), O_RDWR | O_CLOEXEC));
-    if (!file.is_open()) throw_file_error(errno, "cannot restore the former contents of", path);
+    FileHandle file;
+    try {
+        file = open_for_update(path);
+    } catch (const std::system_error& failure) {
+        throw_file_error(failure.code(), "cannot restore the former contents of", path);
+    }
     // Waits for a rewrite still under way: only a copy nobody works on is a trace.
-    if (::flock(file.get(), LOCK_EX) != 0) throw_file_error(errno, "cannot lock", path);
-    return restore_from_former_copy(file.get(), path);
+    std::error_code error;
+    if (lock_exclusively(file, true, error) != LockResult::Taken) throw_file_error(error, "cannot lock", path);
+    return restore_from_former_copy(file, path);
 }
 
 FormerCopy::FormerCopy(const std::string& path, std::string_view former, std::string_view replacement) {
     std::optional<FileIdentity> identity = identity_of(path);
-    if (!identity) throw_file_error(errno, "cannot open", path);
+    if (!identity) throw_file_error(last_system_error(), "cannot open", path);
     std::string saved;
     saved.reserve(former.size() + TRAILER_BYTES);
     saved.append(former);
     put_u64(saved, replacement.size());
     put_u64(saved, fnv1a_64(replacement));
-    put_u64(saved, identity->hash());
+    put_u64(saved, hash_of(*identity));
     saved.append(TRAILER_MARK, sizeof TRAILER_MARK);
-    const AtomicWriteOptions private_file{.mode = 0600};
+    const AtomicWriteOptions private_file{.owner_only = true};
     std::string fallback = fallback_path(*identity);
     if (!fallback.empty()) {
         write_file_atomically(fallback, saved, private_file);

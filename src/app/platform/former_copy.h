@@ -4,7 +4,8 @@
 // refuse a new file), so that a process killed in the middle of the rewrite
 // never leaves the file torn.
 //
-// The protocol, always under an exclusive flock on the target itself:
+// The protocol, always under the writers' exclusive lock on the target itself
+// (lock_exclusively, file_handle.h):
 // 1. a leftover copy from an earlier rewrite is a crash's trace: its contents
 //    are written back into the target (in place, so every link sees them)
 //    and the copy is removed;
@@ -22,6 +23,8 @@
 #include <string>
 #include <string_view>
 
+#include "app/platform/file_handle.h"
+
 namespace orindel::files {
 
 // The folder for the copies. Empty: each copy lies beside the name being
@@ -36,9 +39,9 @@ bool is_former_copy_name(std::string_view name);
 // std::system_error when a copy exists but cannot be put back.
 bool restore_interrupted_rewrite(const std::string& path);
 
-// Step 1 for a writer that holds `fd`, open for reading and writing on
-// `path`, with its exclusive flock taken.
-bool restore_from_former_copy(int fd, const std::string& path);
+// Step 1 for a writer that holds `file`, open for reading and writing on
+// `path`, with its exclusive lock taken.
+bool restore_from_former_copy(const FileHandle& file, const std::string& path);
 
 // Step 2 at construction, step 4 at done(). A rewrite that fails leaves the
 // copy, which then holds what the file must hold, for the next load or save.

@@ -15,4 +15,11 @@ std::string join_path(std::string_view folder, std::string_view name) {
     return path_text(path_from_text(folder) / path_from_text(name));
 }
 
+std::string parent_folder_text(std::string_view path) {
+    std::filesystem::path parent = path_from_text(path).parent_path();
+    return parent.empty() ? "." : path_text(parent);
+}
+
+std::string last_name_text(std::string_view path) { return path_text(path_from_text(path).filename()); }
+
 }  // namespace orindel

@@ -15,4 +15,9 @@ std::filesystem::path path_from_text(std::string_view utf8);
 // separator between them.
 std::string join_path(std::string_view folder, std::string_view name);
 
+// The folder that holds `path` ("." for a bare name), and the last name of
+// `path`, with the system's separators ('/' and '\\' on Windows).
+std::string parent_folder_text(std::string_view path);
+std::string last_name_text(std::string_view path);
+
 }  // namespace orindel

@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "app/platform/os_error.h"
+#include "app/platform/system_error_code.h"
 
 namespace orindel {
 
@@ -14,7 +15,7 @@ void reported_as_os_error(const std::string& path, Step&& step) {
     try {
         step();
     } catch (const std::system_error& failure) {
-        throw OsError(failure.code().value(), path);
+        throw OsError(error_number_of(failure.code()), path);
     }
 }
 

@@ -1,16 +1,11 @@
 #include "app/services/explore/folder_entries.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <array>
-#include <cerrno>
-#include <memory>
 #include <string_view>
 #include <system_error>
 
+#include "app/platform/folder_listing.h"
 #include "app/platform/former_copy.h"
 #include "app/platform/temporary_files.h"
 #include "app/platform/text.h"
@@ -21,16 +16,6 @@ namespace {
 
 constexpr std::array<std::string_view, 4> SKIPPED_NAMES = {".git", "__pycache__", "vendor", "node_modules"};
 
-// The kind comes from the directory entry itself where it can; only links
-// and entries of unknown kind cost a stat (which follows the link; a broken
-// link counts as a file).
-bool entry_is_folder(int folder_fd, const dirent& entry) {
-    if (entry.d_type == DT_DIR) return true;
-    if (entry.d_type != DT_LNK && entry.d_type != DT_UNKNOWN) return false;
-    struct stat info {};
-    return ::fstatat(folder_fd, entry.d_name, &info, 0) == 0 && S_ISDIR(info.st_mode);
-}
-
 }  // namespace
 
 bool is_skipped_entry(const std::string& name, const std::string& tool_folder_name) {
@@ -40,18 +25,16 @@ bool is_skipped_entry(const std::string& name, const std::string& tool_folder_na
 }
 
 std::vector<FolderEntry> read_folder_entries(const std::string& folder, const std::string& tool_folder_name) {
-    std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir);
-    if (!dir) throw std::system_error(errno, std::generic_category(), "cannot list the folder");
     std::vector<FolderEntry> entries;
-    while (true) {
-        errno = 0;
-        const dirent* entry = ::readdir(dir.get());
-        if (!entry) break;
-        std::string name = entry->d_name;
-        if (name == "." || name == ".." || is_skipped_entry(name, tool_folder_name)) continue;
-        entries.push_back({std::move(name), entry_is_folder(::dirfd(dir.get()), *entry)});
-    }
-    if (errno != 0) throw std::system_error(errno, std::generic_category(), "cannot list the folder");
+    // A link counts as a folder when it leads to one (a broken link is a file).
+    std::error_code error = files::list_folder(folder, files::FolderLink::Follow, [&](const files::ListedEntry& entry) {
+        std::string name(entry.name);
+        if (is_skipped_entry(name, tool_folder_name)) return;
+        bool is_folder = entry.kind == files::ListedKind::Folder ||
+                         (entry.kind == files::ListedKind::Link && entry.link_leads_to_folder);
+        entries.push_back({std::move(name), is_folder});
+    });
+    if (error) throw std::system_error(error, "cannot list the folder");
     return entries;
 }
 

@@ -1,7 +1,5 @@
 #include "app/services/export/notebook_export.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -9,6 +7,7 @@
 
 #include "app/platform/error_log.h"
 #include "app/platform/os_error.h"
+#include "app/platform/system_error_code.h"
 #include "app/platform/text.h"
 #include "app/services/source_files/suffix_lists.h"
 #include "app/services/source_files/walk.h"
@@ -34,10 +33,10 @@ std::optional<std::string_view> read_exported_file(const SourceFile& file, std::
     std::size_t filled = 0;
     while (true) {
         if (filled == buffer.size()) buffer.resize(std::max<std::size_t>(buffer.size() * 2, 65536));
-        ssize_t got = ::read(opened.file.get(), buffer.data() + filled, buffer.size() - filled);
-        if (got < 0 && errno == EINTR) continue;
+        std::error_code error;
+        std::int64_t got = read_some(opened.file, buffer.data() + filled, buffer.size() - filled, error);
         if (got < 0) {
-            log_skipped(file.path, describe_os_error(errno, file.path));
+            log_skipped(file.path, describe_os_error(error_number_of(error), file.path));
             break;
         }
         if (got == 0) {

@@ -1,13 +1,12 @@
 #include "app/services/search/line_search.h"
 
-#include <unistd.h>
-
 #include <bit>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 
 #include "app/platform/os_error.h"
+#include "app/platform/system_error_code.h"
 
 namespace orindel {
 
@@ -72,12 +71,13 @@ std::size_t count_line_ends(const char* p, std::size_t n, bool has_cr) {
 
 // Where the line that holds `at` starts; `from` is a line start at or before it.
 std::size_t line_start(const char* data, std::size_t from, std::size_t at, bool has_cr) {
+    // string_view's rfind: memrchr is a GNU extension.
     std::size_t start = from;
-    if (const void* lf = ::memrchr(data + from, '\n', at - from))
-        start = static_cast<const char*>(lf) - data + 1;
+    std::size_t lf = std::string_view(data + from, at - from).rfind('\n');
+    if (lf != std::string_view::npos) start = from + lf + 1;
     if (has_cr) {
-        if (const void* cr = ::memrchr(data + start, '\r', at - start))
-            start = static_cast<const char*>(cr) - data + 1;
+        std::size_t cr = std::string_view(data + start, at - start).rfind('\r');
+        if (cr != std::string_view::npos) start += cr + 1;
     }
     return start;
 }
@@ -136,7 +136,7 @@ LineSearch::LineSearch(const text::KeywordMatcher& matcher) : matcher_(matcher) 
     never_matches_ = needle.find_first_of("\r\n") != std::string::npos;
 }
 
-void LineSearch::scan(int fd, std::string_view path, std::size_t size, const Found& found) {
+void LineSearch::scan(const FileHandle& file, std::string_view path, std::size_t size, const Found& found) {
     if (never_matches_) return;
     std::size_t carry = 0;         // an unfinished line kept at the front of the buffer
     std::size_t lines_before = 0;  // line ends before the buffer's first byte
@@ -144,11 +144,9 @@ void LineSearch::scan(int fd, std::string_view path, std::size_t size, const Fou
     bool at_end = false;
     while (!at_end) {
         if (buffer_.size() < carry + PIECE_SIZE) buffer_.resize(carry + PIECE_SIZE);
-        ssize_t got = ::read(fd, buffer_.data() + carry, PIECE_SIZE);
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            throw OsError(errno, path);
-        }
+        std::error_code error;
+        std::int64_t got = read_some(file, buffer_.data() + carry, PIECE_SIZE, error);
+        if (got < 0) throw OsError(error_number_of(error), path);
         total += static_cast<std::size_t>(got);
         // A short read that reaches the size is the end of a regular file.
         at_end = got == 0 || (static_cast<std::size_t>(got) < PIECE_SIZE && total >= size);

@@ -28,6 +28,8 @@
 #include <string_view>
 #include <vector>
 
+#include "app/platform/file_handle.h"
+
 #include "app/platform/text.h"
 #include "app/services/search/anchor_finder.h"
 
@@ -44,7 +46,7 @@ public:
     // Reads `fd` to its end (or until `found` stops it). `size` is the file's
     // size from fstat, which saves the last read of most files. Throws OsError
     // naming `path` when a read fails; the lines found before stay reported.
-    void scan(int fd, std::string_view path, std::size_t size, const Found& found);
+    void scan(const FileHandle& file, std::string_view path, std::size_t size, const Found& found);
 
 private:
     enum class Prefilter { Anchor, NonAsciiLines, EveryLine };

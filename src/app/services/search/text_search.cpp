@@ -1,7 +1,5 @@
 #include "app/services/search/text_search.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <thread>
 
@@ -43,7 +41,7 @@ std::vector<SearchHit> search_file(const FileToSearch& file, LineSearch& search)
     if (opened.failure == Failure::NotReadable) log_read_failure(file.path, opened.error);
     if (!opened.file.is_open()) return hits;
     try {
-        search.scan(opened.file.get(), file.path, opened.size, [&](std::size_t line, std::string_view text) {
+        search.scan(opened.file, file.path, opened.size, [&](std::size_t line, std::string_view text) {
             hits.push_back({to_forward_slashes(file.relative), to_forward_slashes(file.path), line,
                             std::string(text::first_code_points(text, SEARCH_TEXT_LENGTH))});
             return hits.size() < SEARCH_RESULT_LIMIT;

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/platform/file_descriptor.h"
+#include "app/platform/file_handle.h"
 
 namespace orindel {
 
@@ -36,7 +36,7 @@ void walk_source_files(const std::string& root, const SourceWalkRules& rules,
 // A walked file opened for reading, or why it was not.
 struct OpenedSourceFile {
     enum class Failure { None, SizeUnknown, TooLarge, NotReadable };
-    FileDescriptor file;  // open exactly when `failure` is None
+    FileHandle file;  // open exactly when `failure` is None
     std::size_t size = 0;
     Failure failure = Failure::None;
     std::string error;  // the failure's own text (empty for TooLarge)

@@ -29,7 +29,7 @@ using test::read_file;
 using test::TempDir;
 using test::write_file;
 
-const AtomicWriteOptions OWNER_ONLY{.mode = 0600};
+const AtomicWriteOptions OWNER_ONLY{.owner_only = true};
 
 mode_t mode_of(const fs::path& path) {
     struct stat info {};
@@ -148,8 +148,8 @@ TEST(WriteFileAtomically, RemovesOnlyTheStaleTemporariesOfItsTarget) {
     const std::string lookalike = ".a.txt.0123456789ABCDEF.tmp";
     for (const std::string& name : {stale, at_work, of_another, lookalike}) write_file(dir / name, "partial");
     // A writer still at work holds its lock.
-    FileDescriptor held(::open((dir / at_work).c_str(), O_RDONLY | O_CLOEXEC));
-    ASSERT_EQ(::flock(held.get(), LOCK_EX), 0);
+    FileHandle held(::open((dir / at_work).c_str(), O_RDONLY | O_CLOEXEC));
+    ASSERT_EQ(::flock(static_cast<int>(held.native()), LOCK_EX), 0);
     for (bool unnamed : {true, false}) {
         write_file_atomically(dir / "a.txt", "new", {.unnamed_temporary = unnamed});
         EXPECT_EQ(read_file(dir / "a.txt"), "new");
@@ -353,9 +353,9 @@ TEST(OpenForReading, GivesTheSizeAndReadsAtAnyOffset) {
     OpenedFile opened = open_for_reading(dir / "f");
     EXPECT_EQ(opened.size, 10);
     char piece[4];
-    EXPECT_EQ(read_at(opened.descriptor.get(), piece, sizeof piece, 7), 3);
+    EXPECT_EQ(read_at(opened.handle, piece, sizeof piece, 7), 3);
     EXPECT_EQ(std::string(piece, 3), "789");
-    EXPECT_EQ(read_at(opened.descriptor.get(), piece, sizeof piece, 10), 0);
+    EXPECT_EQ(read_at(opened.handle, piece, sizeof piece, 10), 0);
     EXPECT_THROW(open_for_reading(dir / "missing"), std::system_error);
 }
 
