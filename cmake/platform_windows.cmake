@@ -26,7 +26,8 @@ target_include_directories(nlohmann_json SYSTEM INTERFACE ${NLOHMANN_SHIM})
 add_link_options(-static)
 
 set(ORINDEL_OTHER_PLATFORM posix)
-# bcrypt: the random source; shell32, ole32 and uuid: the known folders.
+# bcrypt: the random source; shell32, ole32 and uuid: the known folders and
+# the shell's default action (ShellExecuteExW).
 set(ORINDEL_CORE_LIBRARIES httplib nlohmann_json Threads::Threads bcrypt shell32 ole32 uuid)
 
 # The pieces that still call POSIX directly; each leaves this list when its
