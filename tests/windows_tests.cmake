@@ -16,6 +16,8 @@ set(ORINDEL_WINDOWS_TEST_SOURCES
   log_rate_test.cpp
   object_members_test.cpp
   page_links_test.cpp
+  process_test.cpp
+  process_windows_test.cpp
   request_guard_test.cpp
   text_test.cpp
   utf16_test.cpp
@@ -28,10 +30,17 @@ set(ORINDEL_WINDOWS_TEST_SUPPORT
   support/reference_line_matcher.cpp
   support/process_end_cleanup_windows.cpp
   support/temp_dir.cpp
+  support/test_programs_windows.cpp
 )
 add_executable(orindel_tests ${ORINDEL_WINDOWS_TEST_SOURCES} ${ORINDEL_WINDOWS_TEST_SUPPORT})
 target_include_directories(orindel_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(orindel_tests PRIVATE orindel_core gtest gtest_main)
+
+# The child the process tests start, beside the tests (support/test_programs.h).
+add_executable(process_probe helpers/process_probe.cpp helpers/probe_system_windows.cpp)
+target_include_directories(process_probe PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+target_link_libraries(process_probe PRIVATE orindel_core shell32)
+add_dependencies(orindel_tests process_probe)
 
 include(GoogleTest)
 # Listed when the tests run, not after each link: a Wine start is not free.
