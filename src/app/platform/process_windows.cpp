@@ -38,6 +38,7 @@
 #include <thread>
 #include <utility>
 
+#include "app/platform/environment.h"
 #include "app/platform/process.h"
 #include "app/platform/process_environment.h"
 #include "app/platform/utf16.h"
@@ -181,15 +182,6 @@ std::wstring environment_block(const std::vector<std::string>& entries) {
     if (entries.empty()) block += L'\0';
     block += L'\0';
     return block;
-}
-
-std::string own_variable(const wchar_t* name) {
-    DWORD size = ::GetEnvironmentVariableW(name, nullptr, 0);
-    if (size == 0) return {};
-    std::wstring value(size, L'\0');
-    size = ::GetEnvironmentVariableW(name, value.data(), size);
-    value.resize(size);
-    return utf8_from_wide(value);
 }
 
 std::string system_folder_file(const char* file) {
@@ -493,9 +485,9 @@ public:
 
 bool program_on_search_path(const std::string& name) {
     if (name.find_first_of("\\/") != std::string::npos) return is_file(name);
-    std::string extensions = own_variable(L"PATHEXT");
-    return search_for(name, own_variable(L"PATH"), extensions.empty() ? std::string(DEFAULT_PATHEXT) : extensions)
-        .has_value();
+    std::string extensions = environment_variable("PATHEXT").value_or("");
+    if (extensions.empty()) extensions = DEFAULT_PATHEXT;
+    return search_for(name, environment_variable("PATH").value_or(""), extensions).has_value();
 }
 
 ProcessLauncher& system_process_launcher() {
