@@ -34,5 +34,4 @@ set(ORINDEL_CORE_LIBRARIES httplib nlohmann_json Threads::Threads bcrypt shell32
 # Windows half exists. Until the list is empty the Windows build makes the
 # ported core and its tests, not the programs.
 set(ORINDEL_NOT_YET_PORTED
-  src/app/platform/process.cpp
 )
