@@ -31,10 +31,15 @@ std::string cmd_line_running(const std::vector<std::string>& words) {
     return "cmd.exe /d /s /c \"" + cmd_command_line(words) + "\"";
 }
 
-// Waits (bounded) until `path` exists; the probe writes it whole.
-std::string wait_for_file(const fs::path& path) {
-    for (int i = 0; i < 800 && !fs::exists(path); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    return read_file(path);
+// Waits (bounded) until `path` holds a whole line; a batch file writes it.
+std::string wait_for_line(const fs::path& path) {
+    std::string content;
+    for (int i = 0; i < 800; ++i) {
+        content = read_file(path);
+        if (!content.empty() && content.back() == '\n') break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    return content;
 }
 
 // Whether the process `pid` has ended, waiting for it a bounded while.
@@ -129,7 +134,7 @@ TEST(WindowsDefaultAction, OpensWithTheAssociatedProgramOrSaysWhyNot) {
     // A batch file's default action is to run it; it writes beside itself.
     write_file(dir / "opened.cmd", "@echo done> \"%~dp0opened.txt\"\r\n");
     open_with_default_action((dir / "opened.cmd").string());
-    EXPECT_EQ(lines(wait_for_file(dir / "opened.txt")), "done\n");
+    EXPECT_EQ(lines(wait_for_line(dir / "opened.txt")), "done\n");
 
     try {
         open_with_default_action((dir / "missing.txt").string());
