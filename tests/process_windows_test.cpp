@@ -99,6 +99,32 @@ TEST(WindowsProcessRun, ExitCodesAreTheFull32Bits) {
     EXPECT_EQ(result.exit_code, static_cast<int>(0xC0000005u));
 }
 
+TEST(WindowsProcessRun, AFailedStartGivesTheSystemsOwnReason) {
+    TempDir dir;
+    struct Case {
+        ProcessSpec spec;
+        std::string start;
+    } cases[] = {
+        {{.argv = {"orindel-no-such-program"}}, "cannot start 'orindel-no-such-program': "},
+        {{.argv = {"cmd.exe"}, .working_dir = (dir / "missing").string()},
+         "cannot start 'cmd.exe': working folder '" + (dir / "missing").string() + "': "},
+    };
+    for (const Case& c : cases) {
+        try {
+            run_process(c.spec);
+            ADD_FAILURE() << "started: " << c.start;
+        } catch (const ProcessStartError& failure) {
+            std::string message = failure.what();
+            ASSERT_EQ(message.rfind(c.start, 0), 0u) << message;
+            std::string reason = message.substr(c.start.size());
+            // FormatMessageW's text, on one line; "Windows error N" only when it has none.
+            EXPECT_FALSE(reason.empty());
+            EXPECT_EQ(reason.find("Windows error"), std::string::npos) << message;
+            EXPECT_EQ(reason.find_first_of("\r\n"), std::string::npos) << message;
+        }
+    }
+}
+
 TEST(WindowsProcessStart, TheProgramInheritsNoHandleButItsStandardOnes) {
     TempDir dir;
     const fs::path file = dir / "private.txt";
