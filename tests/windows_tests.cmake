@@ -6,10 +6,13 @@ add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM
 set(ORINDEL_WINDOWS_TEST_SOURCES
   code_fix_test.cpp
   connection_reactor_test.cpp
+  docker_compose_terminal_test.cpp
+  docker_desktop_start_test.cpp
   files_windows_test.cpp
   ini_test.cpp
   json_path_test.cpp
   json_text_test.cpp
+  launch_commands_test.cpp
   line_matcher_test.cpp
   line_search_test.cpp
   line_splitter_test.cpp
