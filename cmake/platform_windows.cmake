@@ -26,12 +26,14 @@ target_include_directories(nlohmann_json SYSTEM INTERFACE ${NLOHMANN_SHIM})
 add_link_options(-static)
 
 set(ORINDEL_OTHER_PLATFORM posix)
-# bcrypt: the random source; shell32, ole32 and uuid: the known folders.
+# bcrypt: the random source; shell32, ole32 and uuid: the known folders and
+# the shell's default action (ShellExecuteExW).
 set(ORINDEL_CORE_LIBRARIES httplib nlohmann_json Threads::Threads bcrypt shell32 ole32 uuid)
 
-# The pieces that still call POSIX directly; each leaves this list when its
+# The pieces still to port, each named by a source that calls POSIX directly
+# or is the only, POSIX half of its pair; each leaves this list when its
 # Windows half exists. Until the list is empty the Windows build makes the
 # ported core and its tests, not the programs.
 set(ORINDEL_NOT_YET_PORTED
-  src/app/platform/process.cpp
+  src/app/services/ai/streaming_post_posix.cpp  # the outbound HTTPS client
 )

@@ -1,19 +1,22 @@
-#include <fcntl.h>
+// The process layer on every system: its plain rules (messages, search
+// candidates, the environment, the Windows command line), and real children,
+// the process probe (helpers/process_probe.cpp) built beside the tests.
+// process_posix_test.cpp and process_windows_test.cpp hold what only one
+// system can show.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cerrno>
-#include <algorithm>
 #include <chrono>
-#include <csignal>
 #include <filesystem>
 #include <thread>
 
 #include "app/platform/process.h"
+#include "app/platform/process_environment.h"
+#include "app/platform/text.h"
+#include "app/platform/windows_start.h"
 #include "support/recording_launcher.h"
 #include "support/temp_dir.h"
+#include "support/test_programs.h"
 
 namespace orindel {
 namespace {
@@ -22,52 +25,50 @@ namespace fs = std::filesystem;
 using test::read_file;
 using test::TempDir;
 using test::write_file;
+using Words = std::vector<std::string>;
 
 ProcessResult run(std::vector<std::string> argv, std::string working_dir = {}) {
     return run_process({.argv = std::move(argv), .working_dir = std::move(working_dir)});
 }
 
-// Waits (bounded) until `path` holds text; the started program writes it.
+// The probe doing `steps`.
+Words probe(Words steps) {
+    steps.insert(steps.begin(), test::process_probe_path());
+    return steps;
+}
+
+// An output with the line ends a Windows child may add turned back into "\n".
+std::string lines(const std::string& output) { return text::normalize_line_ends(output); }
+
+// Waits (bounded) until `path` exists; the probe writes it whole.
 std::string wait_for_file(const fs::path& path) {
-    for (int i = 0; i < 200; ++i) {
-        std::string content = read_file(path);
-        if (!content.empty() && content.back() == '\n') return content;
-        std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    }
+    for (int i = 0; i < 800 && !fs::exists(path); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(25));
     return read_file(path);
 }
 
-TEST(ProcessRun, ArgumentsReachTheProgramUnchangedWithoutAShell) {
-    std::vector<std::string> words = {"a b", "$(touch x)", ";", "&&", "\"q\"", "'s'", "*", "", "-n", "日本"};
-    std::vector<std::string> argv = {"printf", "[%s]\\n"};
-    argv.insert(argv.end(), words.begin(), words.end());
-    TempDir dir;
-    ProcessResult result = run(argv, dir.str());
-    std::string expected;
-    for (const std::string& word : words) expected += "[" + word + "]\n";
-    EXPECT_EQ(result.exit_code, 0);
-    EXPECT_EQ(result.standard_output, expected);
-    EXPECT_FALSE(fs::exists(dir / "x"));
-}
+// ---- real children -----------------------------------------------------------
 
-TEST(ProcessRun, ExitCodeAndBothOutputsApart) {
+TEST(ProcessRun, ExitCodeBothOutputsApartAndArgumentsUnchanged) {
     struct Case {
-        std::string script;
+        Words steps;
         int exit_code;
         std::string out;
         std::string err;
     } cases[] = {
-        {"printf out; printf err >&2; exit 3", 3, "out", "err"},
-        {"exit 0", 0, "", ""},
-        {"printf 'a\\r\\nb\\0c'", 0, std::string("a\r\nb\0c", 6), ""},  // bytes as written
-        {"kill -TERM $$", -15, "", ""},                                 // ended by a signal
-        {"cat; echo done", 0, "done\n", ""},                            // input is empty, not the service's
+        {{"out", "out", "err", "err", "exit", "3"}, 3, "out", "err"},
+        {{}, 0, "", ""},
+        {{"out", "a\nb\n", "exit", "255"}, 255, "a\nb\n", ""},
+        // No shell is involved, and every argument arrives as it was given.
+        {{"args", "a b", "say \"hi\"", "100%", "%PATH%", "&", "a|b", "$(x)", "*", "", "trailing\\", "-n", "日本 語"},
+         0,
+         "[a b]\n[say \"hi\"]\n[100%]\n[%PATH%]\n[&]\n[a|b]\n[$(x)]\n[*]\n[]\n[trailing\\]\n[-n]\n[日本 語]\n",
+         ""},
     };
     for (const Case& c : cases) {
-        ProcessResult result = run({"/bin/sh", "-c", c.script});
-        EXPECT_EQ(result.exit_code, c.exit_code) << c.script;
-        EXPECT_EQ(result.standard_output, c.out) << c.script;
-        EXPECT_EQ(result.error_output, c.err) << c.script;
+        ProcessResult result = run(probe(c.steps));
+        EXPECT_EQ(result.exit_code, c.exit_code) << c.out;
+        EXPECT_EQ(lines(result.standard_output), c.out);
+        EXPECT_EQ(lines(result.error_output), c.err) << c.out;
         EXPECT_FALSE(result.timed_out);
     }
 }
@@ -75,8 +76,7 @@ TEST(ProcessRun, ExitCodeAndBothOutputsApart) {
 TEST(ProcessRun, LargeOutputsOnBothStreamsDoNotStallTheChild) {
     // Error output first: a reader that waited for the end of standard output
     // before reading the other pipe would never see the child finish.
-    ProcessResult result =
-        run({"/bin/sh", "-c", "head -c 3000000 /dev/zero >&2; head -c 2000000 /dev/zero; head -c 1000000 /dev/zero >&2"});
+    ProcessResult result = run(probe({"err-bytes", "3000000", "out-bytes", "2000000", "err-bytes", "1000000"}));
     EXPECT_EQ(result.exit_code, 0);
     EXPECT_EQ(result.standard_output.size(), 2000000u);
     EXPECT_EQ(result.error_output.size(), 4000000u);
@@ -85,39 +85,29 @@ TEST(ProcessRun, LargeOutputsOnBothStreamsDoNotStallTheChild) {
 TEST(ProcessRun, WorkingFolderAndEnvironmentAdditions) {
     TempDir dir;
     fs::create_directory(dir / "my folder");
-    ProcessSpec spec{.argv = {"/bin/sh", "-c", "pwd; printf '%s|%s\\n' \"$ORINDEL_ADDED\" \"$HOME\""},
+    ProcessSpec spec{.argv = probe({"cwd", "env", "ORINDEL_ADDED", "env", "PATH"}),
                      .working_dir = (dir / "my folder").string(),
-                     .environment = {{"ORINDEL_ADDED", "x y"}}};
+                     .environment = {{"ORINDEL_ADDED", "x y"}, {"PATH", "replaced"}}};
     ProcessResult result = run_process(spec);
-    const char* home = std::getenv("HOME");
-    EXPECT_EQ(result.standard_output,
-              (dir / "my folder").string() + "\nx y|" + std::string(home ? home : "") + "\n");
-
-    spec.environment = {{"HOME", "/replaced"}};
-    spec.argv = {"/bin/sh", "-c", "printf %s \"$HOME\""};
-    EXPECT_EQ(run_process(spec).standard_output, "/replaced");
+    std::string out = lines(result.standard_output);
+    std::string folder = out.substr(0, out.find('\n'));
+    EXPECT_TRUE(fs::equivalent(folder, dir / "my folder")) << out;
+    EXPECT_EQ(out.substr(folder.size()), "\nx y\nreplaced\n");
 }
 
 TEST(ProcessRun, ProgramIsFoundOnThePathOfTheChildsEnvironment) {
-    TempDir dir;
-    write_file(dir / "bin/orindel-probe", "#!/bin/sh\necho found \"$@\"\n");
-    write_file(dir / "bin/not-executable", "#!/bin/sh\necho never\n");
-    fs::permissions(dir / "bin/orindel-probe", fs::perms::owner_all);
-    ProcessSpec spec{.argv = {"orindel-probe", "x"}, .environment = {{"PATH", (dir / "bin").string()}}};
-    EXPECT_EQ(run_process(spec).standard_output, "found x\n");
-
-    spec.argv = {"not-executable"};
-    try {
-        run_process(spec);
-        ADD_FAILURE() << "a file without execute permission started";
-    } catch (const ProcessStartError& failure) {
-        EXPECT_EQ(failure.error_number(), EACCES);
-    }
+    const fs::path probe_path = test::process_probe_path();
+    ProcessSpec spec{.argv = {"process_probe", "out", "found"},
+                     .environment = {{"PATH", probe_path.parent_path().string()}}};
+    EXPECT_EQ(run_process(spec).standard_output, "found");
+    EXPECT_TRUE(program_on_search_path(probe_path.string()));
+    EXPECT_FALSE(program_on_search_path("orindel-no-such-program"));
 }
 
 TEST(ProcessRun, AFailedStartIsAFailureNotAnExitCode) {
     TempDir dir;
     write_file(dir / "file.txt", "");
+    const std::string probe_path = test::process_probe_path();
     struct Case {
         ProcessSpec spec;
         int error_number;
@@ -125,9 +115,9 @@ TEST(ProcessRun, AFailedStartIsAFailureNotAnExitCode) {
     } cases[] = {
         {{.argv = {"orindel-no-such-program"}}, ENOENT, "'orindel-no-such-program'"},
         {{.argv = {(dir / "missing").string()}}, ENOENT, "missing"},
-        {{.argv = {"true"}, .working_dir = (dir / "missing").string()}, ENOENT, "missing"},
-        {{.argv = {"true"}, .working_dir = (dir / "file.txt").string()}, ENOTDIR, "file.txt"},
-        {{.argv = {"true"}, .environment = {{"PATH", (dir / "empty").string()}}}, ENOENT, "'true'"},
+        {{.argv = {probe_path}, .working_dir = (dir / "missing").string()}, ENOENT, "missing"},
+        {{.argv = {probe_path}, .working_dir = (dir / "file.txt").string()}, ENOTDIR, "file.txt"},
+        {{.argv = {"process_probe"}, .environment = {{"PATH", (dir / "empty").string()}}}, ENOENT, "'process_probe'"},
         {{.argv = {}}, ENOENT, ""},
     };
     for (Case& c : cases) {
@@ -138,95 +128,62 @@ TEST(ProcessRun, AFailedStartIsAFailureNotAnExitCode) {
             } catch (const ProcessStartError& failure) {
                 EXPECT_EQ(failure.error_number(), c.error_number) << failure.what();
                 EXPECT_NE(std::string(failure.what()).find(c.in_message), std::string::npos) << failure.what();
+                EXPECT_NE(std::string(failure.what()).find("cannot start"), std::string::npos) << failure.what();
             }
         }
     }
 }
 
-TEST(ProcessRun, TimeLimitKillsTheChildAndWhatItStarted) {
-    TempDir dir;
-    // The grandchild writes its pid, then both would sleep far past the limit.
-    ProcessSpec spec{.argv = {"/bin/sh", "-c", "sleep 300 & echo $! > grandchild; echo started; wait"},
-                     .working_dir = dir.str(),
-                     .time_limit = std::chrono::milliseconds(300)};
+TEST(ProcessRun, TimeLimitEndsTheChild) {
+    ProcessSpec spec{.argv = probe({"sleep-ms", "300000"}), .time_limit = std::chrono::milliseconds(1000)};
     ProcessResult result = run_process(spec);
     EXPECT_TRUE(result.timed_out);
-    EXPECT_EQ(result.exit_code, -SIGKILL);
-    EXPECT_EQ(result.standard_output, "started\n");
-    pid_t grandchild = std::stoi(read_file(dir / "grandchild"));
-    bool gone = false;
-    for (int i = 0; i < 200 && !gone; ++i) {
-        std::string stat = read_file("/proc/" + std::to_string(grandchild) + "/stat");
-        gone = stat.empty() || stat.find(") Z") != std::string::npos;
-        if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    }
-    EXPECT_TRUE(gone) << "the grandchild survived the time limit";
+    EXPECT_NE(result.exit_code, 0);
 
-    spec.argv = {"/bin/sh", "-c", "echo quick"};
+    spec.argv = probe({"out", "quick"});
     result = run_process(spec);
     EXPECT_FALSE(result.timed_out);
-    EXPECT_EQ(result.standard_output, "quick\n");
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_EQ(result.standard_output, "quick");
 }
 
-TEST(ProcessRun, ChildInheritsOnlyTheStandardDescriptors) {
-    // A descriptor without close-on-exec, like the service's sockets.
-    int leaked = ::open("/dev/null", O_RDONLY);
-    ASSERT_GE(leaked, 3);
-    ProcessResult result = run({"/bin/sh", "-c", "ls /proc/$$/fd"});
-    EXPECT_EQ(result.standard_output, "0\n1\n2\n");
-
-    // The started program sleeps; its descriptors are read from outside.
+TEST(ProcessStart, ReturnsAndTheProgramRunsOnInItsWorkingFolder) {
     TempDir dir;
-    start_process({.argv = {"/bin/sh", "-c", "echo $$ > pid.tmp && mv pid.tmp pid && exec sleep 30"},
-                   .working_dir = dir.str()});
-    pid_t started = std::stoi(wait_for_file(dir / "pid"));
-    std::vector<std::string> fds;
-    for (const auto& entry : fs::directory_iterator("/proc/" + std::to_string(started) + "/fd"))
-        fds.push_back(entry.path().filename().string());
-    std::sort(fds.begin(), fds.end());
-    EXPECT_EQ(fds, (std::vector<std::string>{"0", "1", "2"}));
-    ::kill(started, SIGKILL);
-    ::close(leaked);
-}
-
-TEST(ProcessStart, ReturnsAtOnceAndLeavesNoZombie) {
-    TempDir dir;
-    start_process({.argv = {"/bin/sh", "-c", "echo \"$PPID $ORINDEL_ADDED\" > out.tmp; mv out.tmp out; sleep 1"},
-                   .working_dir = dir.str(),
-                   .environment = {{"ORINDEL_ADDED", "yes"}}});
-    std::string line = wait_for_file(dir / "out");
-    ASSERT_FALSE(line.empty());
-    EXPECT_NE(std::stoi(line), ::getpid()) << "the program is our own child";
-    EXPECT_NE(line.find(" yes\n"), std::string::npos) << line;
-    // Neither the intermediate process nor the program is left for us to reap.
-    int status = 0;
-    EXPECT_LE(::waitpid(-1, &status, WNOHANG), 0);
+    start_process({.argv = probe({"sleep-ms", "200", "write-file", "out", "done"}), .working_dir = dir.str()});
+    EXPECT_EQ(wait_for_file(dir / "out"), "done");
 }
 
 TEST(ProcessStart, AWatchedProgramThatFailsAtOnceFailsTheStart) {
     TempDir dir;
-    const ProcessSpec failing{.argv = {"/bin/sh", "-c", "printf '\\n  \\n' >&2; echo 'no display here' >&2; exit 3"},
-                              .early_exit_watch = std::chrono::milliseconds(2000)};
+    // The watch ends as soon as the program does; it is long only so that a
+    // slow start on a busy machine still ends within it.
+    const auto watch = std::chrono::milliseconds(30000);
     try {
-        start_process(failing);
+        start_process({.argv = probe({"err", "\n  \n", "err", "no display here\nmore\n", "exit", "3"}),
+                       .early_exit_watch = watch});
         ADD_FAILURE() << "the start did not fail";
     } catch (const ProgramEndedAtOnce& failure) {
         EXPECT_STREQ(failure.what(), "no display here");
         EXPECT_EQ(failure.exit_code(), 3);
     }
-    // Ending well, or running on past the watch, is a start; nothing is left
-    // for us to reap, also from the relay of a program that runs on.
-    EXPECT_NO_THROW(start_process({.argv = {"/bin/sh", "-c", "echo fine >&2"}, .early_exit_watch = std::chrono::milliseconds(2000)}));
-    EXPECT_NO_THROW(start_process({.argv = {"/bin/sh", "-c", "sleep 1; echo late >&2; echo done > out.tmp; mv out.tmp out"},
+    try {
+        start_process({.argv = probe({"exit", "4"}), .early_exit_watch = watch});
+        ADD_FAILURE() << "the start did not fail";
+    } catch (const ProgramEndedAtOnce& failure) {
+        EXPECT_NE(std::string(failure.what()).find("ended with exit code 4"), std::string::npos) << failure.what();
+    }
+    // Ending well, or running on past the watch, is a start.
+    EXPECT_NO_THROW(start_process({.argv = probe({"err", "fine\n"}), .early_exit_watch = watch}));
+    EXPECT_NO_THROW(start_process({.argv = probe({"sleep-ms", "1000", "err", "late\n", "write-file", "out", "done"}),
                                    .working_dir = dir.str(),
                                    .early_exit_watch = std::chrono::milliseconds(50)}));
-    EXPECT_EQ(wait_for_file(dir / "out"), "done\n");
-    int status = 0;
-    EXPECT_LE(::waitpid(-1, &status, WNOHANG), 0);
+    EXPECT_EQ(wait_for_file(dir / "out"), "done");
     // A program that cannot start at all still fails as before.
     EXPECT_THROW(start_process({.argv = {"orindel-no-such-program"}, .early_exit_watch = std::chrono::milliseconds(50)}),
                  ProcessStartError);
 }
+
+// ---- plain rules ---------------------------------------------------------------
 
 TEST(EarlyExitMessage, FirstLineThatIsNotBlankOrTheExitCode) {
     struct Case {
@@ -271,24 +228,87 @@ TEST(SearchPathCandidates, PerSystem) {
         EXPECT_EQ(search_path_candidates(c.system, c.name, c.search_path, c.extensions), c.candidates) << c.name << " on " << c.search_path;
 }
 
-TEST(SearchPath, ProgramsOnTheServicesPath) {
-    EXPECT_TRUE(program_on_search_path("sh"));
-    EXPECT_FALSE(program_on_search_path("orindel-no-such-program"));
-    EXPECT_TRUE(program_on_search_path("/bin/sh"));
-    TempDir dir;
-    write_file(dir / "not-a-program", "x");  // there, but not executable
-    EXPECT_FALSE(program_on_search_path((dir / "not-a-program").string()));
+
+TEST(MergedEnvironment, PerSystem) {
+    struct Case {
+        SystemName system;
+        Words own;
+        std::map<std::string, std::string> additions;
+        Words merged;
+    } cases[] = {
+        // Windows: names without regard to case, sorted by their capitals
+        // ("_" after the letters), the per-drive folders ("=C:") kept.
+        {SystemName::Windows,
+         {"Path=C:\\bin", "windir=C:\\windows", "=C:=C:\\work", "A_B=1", "AB=2"},
+         {{"PATH", "D:\\tools"}, {"orindel_x", "y=z"}},
+         {"=C:=C:\\work", "AB=2", "A_B=1", "orindel_x=y=z", "PATH=D:\\tools", "windir=C:\\windows"}},
+        {SystemName::Windows, {}, {{"b", ""}, {"A", "1"}}, {"A=1", "b="}},
+        // Elsewhere: exact names, own order kept, additions after it.
+        {SystemName::Other,
+         {"Path=x", "PATH=/bin", "HOME=/root"},
+         {{"PATH", "/opt/bin"}, {"ADDED", "a=b"}},
+         {"Path=x", "HOME=/root", "ADDED=a=b", "PATH=/opt/bin"}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(merged_environment(c.system, c.own, c.additions), c.merged);
 }
 
-TEST(ProcessRun, SignalsTheServiceIgnoresAreAtTheirDefaultInTheChild) {
-    auto previous_pipe = std::signal(SIGPIPE, SIG_IGN);
-    auto previous_size = std::signal(SIGXFSZ, SIG_IGN);
-    ProcessResult result = run({"/bin/sh", "-c", "sed -n 's/^SigIgn:[[:space:]]*//p' /proc/$$/status"});
-    std::signal(SIGPIPE, previous_pipe);
-    std::signal(SIGXFSZ, previous_size);
-    unsigned long long ignored = std::stoull(result.standard_output, nullptr, 16);
-    EXPECT_EQ(ignored & (1ull << (SIGPIPE - 1)), 0u);
-    EXPECT_EQ(ignored & (1ull << (SIGXFSZ - 1)), 0u);
+TEST(EnvironmentValue, PerSystem) {
+    const Words entries = {"=C:=C:\\work", "Path=C:\\bin", "EMPTY="};
+    EXPECT_EQ(environment_value(SystemName::Windows, entries, "PATH"), "C:\\bin");
+    EXPECT_EQ(environment_value(SystemName::Other, entries, "PATH"), std::nullopt);
+    EXPECT_EQ(environment_value(SystemName::Other, entries, "Path"), "C:\\bin");
+    EXPECT_EQ(environment_value(SystemName::Windows, entries, "=C:"), "C:\\work");
+    EXPECT_EQ(environment_value(SystemName::Windows, entries, "EMPTY"), "");
+    EXPECT_EQ(environment_value(SystemName::Windows, entries, "MISSING"), std::nullopt);
+}
+
+TEST(WindowsStart, ProgramAndCommandLineForEachKindOfProgram) {
+    const std::string cmd = "C:\\windows\\system32\\cmd.exe";
+    struct Case {
+        ProcessSpec spec;
+        std::string program;
+        WindowsStart start;
+    } cases[] = {
+        // The C runtime's quoting; no shell reads it.
+        {{.argv = {"git", "log", "a b", "100%&"}}, "C:\\Git\\cmd\\git.exe",
+         {"C:\\Git\\cmd\\git.exe", "git log \"a b\" 100%&"}},
+        // The caller's command line, exactly.
+        {{.argv = {"cmd.exe"}, .windows_command_line = "cmd.exe /c code \"C:\\a b\""}, cmd,
+         {cmd, "cmd.exe /c code \"C:\\a b\""}},
+        // A batch file is run by cmd.exe with every word quoted for it.
+        {{.argv = {"code", "C:\\a b\\x.py", "100%", "a&b"}}, "C:\\VS Code\\bin\\code.CMD",
+         {cmd, "cmd.exe /d /v:off /s /c \"\"C:\\VS Code\\bin\\code.CMD\" \"C:\\a b\\x.py\" \"100\"^%\"\" \"a&b\"\""}},
+        {{.argv = {"C:\\x\\run.bat"}}, "C:\\x\\run.bat", {cmd, "cmd.exe /d /v:off /s /c \"\"C:\\x\\run.bat\"\""}},
+    };
+    for (const Case& c : cases) {
+        WindowsStart start = windows_start_for(c.spec, c.program, cmd);
+        EXPECT_EQ(start.application, c.start.application) << c.program;
+        EXPECT_EQ(start.command_line, c.start.command_line) << c.program;
+    }
+    const ProcessSpec refused[] = {
+        {.argv = {"git", std::string("a\0b", 3)}},
+        {.argv = {"cmd.exe"}, .windows_command_line = std::string("cmd.exe /c a\0b", 14)},
+        {.argv = {"code", "say \"hi\""}},
+        {.argv = {"code", "two\nlines"}},
+    };
+    for (const ProcessSpec& spec : refused) {
+        try {
+            windows_start_for(spec, spec.argv[0] == "code" ? "C:\\bin\\code.cmd" : "C:\\bin\\x.exe", cmd);
+            ADD_FAILURE() << "accepted: " << spec.argv.back();
+        } catch (const ProcessStartError& failure) {
+            EXPECT_EQ(failure.error_number(), EINVAL);
+            EXPECT_EQ(std::string(failure.what()).rfind("cannot start '" + spec.argv[0] + "': ", 0), 0u) << failure.what();
+        }
+    }
+}
+
+TEST(WindowsStart, ARelativeProgramIsTakenFromTheWorkingFolder) {
+    EXPECT_EQ(program_path_in("C:\\work", "bin\\x.exe"), "C:\\work\\bin\\x.exe");
+    EXPECT_EQ(program_path_in("C:\\work", "..\\x.exe"), "C:\\x.exe");
+    EXPECT_EQ(program_path_in("C:\\work", "D:\\x.exe"), "D:\\x.exe");
+    EXPECT_EQ(program_path_in("", "bin\\x.exe"), "bin\\x.exe");
+    EXPECT_TRUE(is_batch_file("C:\\x\\A.Bat"));
+    EXPECT_FALSE(is_batch_file("C:\\x\\a.bat.exe"));
 }
 
 TEST(ProcessLauncher, CanBeReplaced) {
@@ -309,6 +329,7 @@ TEST(ShellArgv, PerSystem) {
               (std::vector<std::string>{"/bin/sh", "-c", "code 'a b'"}));
     EXPECT_EQ(shell_argv(SystemName::Other, "x"), (std::vector<std::string>{"/bin/sh", "-c", "x"}));
 }
+
 
 }  // namespace
 }  // namespace orindel

@@ -1,4 +1,5 @@
-// Quoting for the POSIX shell, AppleScript string literals and cmd.exe.
+// Quoting for the POSIX shell, AppleScript string literals, the C runtime's
+// reading of a Windows command line and cmd.exe.
 //
 // The shell quoting is read back by the real /bin/sh. cmd.exe does not exist
 // here, so its quoting is read back by cmd_reads() below, a model of what
@@ -156,6 +157,31 @@ std::vector<std::string> crt_arguments(std::string_view line) {
     }
     if (in_word) arguments.push_back(current);
     return arguments;
+}
+
+TEST(CrtArgument, TheProgramReadsBackEveryNameWithoutAShell) {
+    for (const std::string& name : HOSTILE_NAMES) {
+        std::string line = crt_command_line({"C:\\Program Files\\x.exe", name, "next"});
+        EXPECT_EQ(crt_arguments(line), (std::vector<std::string>{"C:\\Program Files\\x.exe", name, "next"})) << line;
+    }
+}
+
+TEST(CrtArgument, Forms) {
+    struct Case {
+        std::string text;
+        std::string argument;
+    } cases[] = {
+        {"plain", "plain"},
+        {"100%&|^<>().py", "100%&|^<>().py"},  // no shell reads it
+        {"C:\\dir\\x", "C:\\dir\\x"},
+        {"a b", "\"a b\""},
+        {"", "\"\""},
+        {"say \"hi\"", "\"say \\\"hi\\\"\""},
+        {"C:\\a b\\", "\"C:\\a b\\\\\""},
+        {"a\\\"b", "\"a\\\\\\\"b\""},
+        {"tab\there", "\"tab\there\""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(crt_argument(c.text), c.argument) << c.text;
 }
 
 bool variable_is_set(std::string_view name) {

@@ -6,16 +6,21 @@ add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM
 set(ORINDEL_WINDOWS_TEST_SOURCES
   code_fix_test.cpp
   connection_reactor_test.cpp
+  docker_compose_terminal_test.cpp
+  docker_desktop_start_test.cpp
   files_windows_test.cpp
   ini_test.cpp
   json_path_test.cpp
   json_text_test.cpp
+  launch_commands_test.cpp
   line_matcher_test.cpp
   line_search_test.cpp
   line_splitter_test.cpp
   log_rate_test.cpp
   object_members_test.cpp
   page_links_test.cpp
+  process_test.cpp
+  process_windows_test.cpp
   request_guard_test.cpp
   text_test.cpp
   utf16_test.cpp
@@ -28,10 +33,17 @@ set(ORINDEL_WINDOWS_TEST_SUPPORT
   support/reference_line_matcher.cpp
   support/process_end_cleanup_windows.cpp
   support/temp_dir.cpp
+  support/test_programs_windows.cpp
 )
 add_executable(orindel_tests ${ORINDEL_WINDOWS_TEST_SOURCES} ${ORINDEL_WINDOWS_TEST_SUPPORT})
 target_include_directories(orindel_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(orindel_tests PRIVATE orindel_core gtest gtest_main)
+
+# The child the process tests start, beside the tests (support/test_programs.h).
+add_executable(process_probe helpers/process_probe.cpp helpers/probe_system_windows.cpp)
+target_include_directories(process_probe PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+target_link_libraries(process_probe PRIVATE orindel_core shell32)
+add_dependencies(orindel_tests process_probe)
 
 include(GoogleTest)
 # Listed when the tests run, not after each link: a Wine start is not free.

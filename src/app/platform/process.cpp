@@ -34,6 +34,12 @@ void ProcessLauncher::open_with_default_action(const std::string& target) {
     throw ProcessStartError("cannot open '" + target + "': the default action exists only on Windows", ENOSYS);
 }
 
+std::string start_failure_message(std::string_view program, std::string_view what_failed, std::string_view reason) {
+    std::string message = "cannot start '" + std::string(program) + "': ";
+    if (!what_failed.empty()) message += std::string(what_failed) + ": ";
+    return message + std::string(reason);
+}
+
 std::string early_exit_message(std::string_view program, int exit_code, std::string_view error_output) {
     std::string decoded = text::normalize_line_ends(text::decode_utf8_replacing(error_output));
     std::string_view rest = decoded;

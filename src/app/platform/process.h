@@ -6,9 +6,10 @@
 //             output never stalls it), wait for its end, optionally killing it
 //             once a time limit has passed;
 //  - start(): start and forget. The program is not waited for, keeps the
-//             service's standard input and outputs, and leaves no zombie
-//             behind (it is started from a short-lived intermediate process,
-//             so its parent becomes the system's reaper). With an early-exit
+//             service's standard input (Windows: NUL) and outputs, and
+//             leaves no zombie behind (POSIX: it is started from a
+//             short-lived intermediate process, so its parent becomes the
+//             system's reaper). With an early-exit
 //             watch the start returns only after a short look at the
 //             program: one that ends at once with a failure fails the start.
 //
@@ -17,8 +18,12 @@
 //
 // A start that fails (the program is not found or cannot be executed, the
 // working folder does not exist) throws ProcessStartError; it is never turned
-// into an exit code. The started program inherits no descriptor of the
-// service except its standard ones, so sockets and log files stay private.
+// into an exit code. The started program inherits no descriptor (Windows:
+// handle) of the service except its standard ones, so sockets and log files
+// stay private.
+//
+// On Windows a run() is a job: when its time limit passes, the program and
+// everything it started end together.
 //
 // Everything goes through a ProcessLauncher; process_launcher() is the one
 // in use (the real one unless a test has put another in place with
@@ -37,7 +42,11 @@ namespace orindel {
 
 struct ProcessSpec {
     // argv[0] is the program: a name without "/" is looked up on PATH (the
-    // PATH of the child's environment), anything else is used as a path.
+    // PATH of the child's environment), anything else is used as a path, a
+    // relative one taken from the working folder. Windows: a name without
+    // "\" or "/" is looked up on PATH with the extensions of PATHEXT
+    // (search_path_candidates); a batch file (.bat, .cmd) is run by cmd.exe
+    // with its arguments quoted for cmd.exe.
     std::vector<std::string> argv{};
     // The child's working folder; empty keeps the service's own.
     std::string working_dir{};
@@ -51,23 +60,29 @@ struct ProcessSpec {
     // runtime's, so a command for it is quoted by its caller (shell_quote.h).
     // Empty: argv joined by the C runtime's rules.
     std::string windows_command_line{};
-    // Windows only: start without a console window.
+    // Windows only, start() only: start without a console window. A run()
+    // never shows one: its outputs go to pipes and its input is empty.
     bool hide_console_window = false;
     // start() only: watch the program this long. When it ends within the
     // watch with a code other than 0, the start throws ProgramEndedAtOnce;
     // its error output still reaches the service's own, during the watch and
-    // after it.
+    // after it (passed on through a pipe for as long as the program keeps
+    // it open).
     std::optional<std::chrono::milliseconds> early_exit_watch{};
 };
 
 struct ProcessResult {
-    // The exit code; a program ended by a signal gives minus the signal number.
+    // The exit code; a program ended by a signal gives minus the signal
+    // number. Windows: the 32-bit code read as signed (a crash's status code
+    // is negative), and 1 for a program ended for its time limit.
     int exit_code = 0;
     std::string standard_output{};  // the bytes as written, undecoded
     std::string error_output{};
     bool timed_out = false;  // the time limit passed and the program was killed
 };
 
+// error_number() is the errno value that fits the failure (ENOENT, EACCES,
+// ENOTDIR...) on every system; the message carries the system's own words.
 class ProcessStartError : public std::runtime_error {
 public:
     ProcessStartError(const std::string& message, int error_number)
@@ -90,6 +105,11 @@ public:
 private:
     int exit_code_;
 };
+
+// The message of a ProcessStartError: "cannot start 'git': {reason}", with
+// what failed, when given, before the reason ("cannot start 'git': working
+// folder 'C:\x': {reason}").
+std::string start_failure_message(std::string_view program, std::string_view what_failed, std::string_view reason);
 
 // The message of ProgramEndedAtOnce for `program` that ended with
 // `exit_code` after writing `error_output` (bytes as written).

@@ -40,6 +40,7 @@
 #include "app/platform/file_descriptor.h"
 #include "app/platform/files.h"
 #include "app/platform/process.h"
+#include "app/platform/process_environment.h"
 
 extern char** environ;
 
@@ -57,9 +58,9 @@ std::string error_text(int error_number) { return std::generic_category().messag
 // "cannot start 'git': No such file or directory", with `what_failed`
 // (such as the working folder) before the system's text when given.
 [[noreturn]] void fail_start(const ProcessSpec& spec, int error_number, const std::string& what_failed = {}) {
-    std::string message = "cannot start '" + (spec.argv.empty() ? std::string() : spec.argv[0]) + "': ";
-    if (!what_failed.empty()) message += what_failed + ": ";
-    throw ProcessStartError(message + error_text(error_number), error_number);
+    throw ProcessStartError(
+        start_failure_message(spec.argv.empty() ? std::string() : spec.argv[0], what_failed, error_text(error_number)),
+        error_number);
 }
 
 struct Pipe {
@@ -73,23 +74,10 @@ Pipe open_pipe(const ProcessSpec& spec) {
     return {FileDescriptor(fds[0]), FileDescriptor(fds[1])};
 }
 
-std::vector<std::string> merged_environment(const std::map<std::string, std::string>& additions) {
-    std::vector<std::string> items;
-    for (char** entry = environ; entry && *entry; ++entry) {
-        std::string_view text(*entry);
-        std::string_view name = text.substr(0, text.find('='));
-        if (additions.find(std::string(name)) == additions.end()) items.emplace_back(text);
-    }
-    for (const auto& [name, value] : additions) items.push_back(name + "=" + value);
-    return items;
-}
-
-std::optional<std::string> environment_value(const std::vector<std::string>& environment,
-                                             std::string_view name) {
-    for (const std::string& item : environment)
-        if (item.size() > name.size() && item.compare(0, name.size(), name) == 0 && item[name.size()] == '=')
-            return item.substr(name.size() + 1);
-    return std::nullopt;
+std::vector<std::string> own_environment() {
+    std::vector<std::string> entries;
+    for (char** entry = environ; entry && *entry; ++entry) entries.emplace_back(*entry);
+    return entries;
 }
 
 // The first executable regular file among the candidates of `name` on
@@ -113,7 +101,7 @@ std::string find_program(const ProcessSpec& spec, const std::vector<std::string>
     const std::string& name = spec.argv[0];
     if (name.empty()) fail_start(spec, ENOENT);
     if (name.find('/') != std::string::npos) return name;
-    std::string search = environment_value(environment, "PATH").value_or(DEFAULT_SEARCH_PATH);
+    std::string search = environment_value(SystemName::Other, environment, "PATH").value_or(DEFAULT_SEARCH_PATH);
     int failure = ENOENT;
     // An empty entry is the current folder, which is the child's working folder.
     std::optional<std::string> found = search_for(name, search, spec.working_dir, failure);
@@ -146,7 +134,7 @@ public:
     PreparedSpawn(const ProcessSpec& spec, bool new_session, bool new_process_group) : spec_(spec) {
         if (spec.argv.empty()) fail_start(spec, ENOENT);
         check_working_dir(spec);
-        environment_ = merged_environment(spec.environment);
+        environment_ = merged_environment(SystemName::Other, own_environment(), spec.environment);
         program_ = find_program(spec, environment_);
         arguments_ = spec.argv;
         argv_ = pointers_to(arguments_);

@@ -28,15 +28,22 @@ std::string joined(const std::vector<std::string>& words, Quote quote) {
 
 bool ends_a_cmd_command(char c) { return c == '\n' || c == '\r' || c == '\0'; }
 
-// One piece in double quotes by the C runtime's rules, for a piece without a
-// double quote: backslashes are literal except before the closing quote,
-// where each must be doubled.
+// `piece` in double quotes by the C runtime's rules: backslashes are literal
+// except before a double quote, so those before an inner double quote and
+// before the closing one are doubled, and an inner double quote is escaped.
 void append_crt_quoted(std::string& out, std::string_view piece) {
     out += '"';
-    out += piece;
-    std::size_t trailing = 0;
-    while (trailing < piece.size() && piece[piece.size() - 1 - trailing] == '\\') ++trailing;
-    out.append(trailing, '\\');
+    std::size_t backslashes = 0;
+    for (char c : piece) {
+        if (c == '\\') {
+            ++backslashes;
+            continue;
+        }
+        out.append(c == '"' ? 2 * backslashes + 1 : backslashes, '\\');
+        backslashes = 0;
+        out += c;
+    }
+    out.append(2 * backslashes, '\\');
     out += '"';
 }
 
@@ -70,6 +77,15 @@ std::string applescript_string_literal(std::string_view text) {
     }
     return literal + "\"";
 }
+
+std::string crt_argument(std::string_view text) {
+    if (!text.empty() && text.find_first_of(" \t\n\v\"") == std::string_view::npos) return std::string(text);
+    std::string quoted;
+    append_crt_quoted(quoted, text);
+    return quoted;
+}
+
+std::string crt_command_line(const std::vector<std::string>& words) { return joined(words, crt_argument); }
 
 std::string cmd_argument(std::string_view text) {
     for (char c : text) {

@@ -1,7 +1,8 @@
 #pragma once
 // Quoting for the languages a command line passes through on its way to a
-// program: the POSIX shell, AppleScript string literals (for osascript), and
-// cmd.exe, including the second cmd.exe that "start cmd /k" opens.
+// program: the POSIX shell, AppleScript string literals (for osascript), the
+// C runtime's reading of a Windows command line, and cmd.exe, including the
+// second cmd.exe that "start cmd /k" opens.
 //
 // Each function takes text that must arrive unchanged (a path, a file name)
 // and returns it in a form that the language can only read back as that one
@@ -40,6 +41,20 @@ std::string sh_command_line(const std::vector<std::string>& words);
 // a backslash, line feed, carriage return and tab written as \n, \r and \t,
 // so the literal always stays on one line of the script.
 std::string applescript_string_literal(std::string_view text);
+
+// ---- Windows command line, as the C runtime splits it -----------------------
+
+// One argument that a program's C runtime (and CommandLineToArgvW) reads back
+// as exactly `text`. Text without blanks, tabs, line breaks or double quotes
+// is returned as it is; anything else, and the empty text, is put in double
+// quotes, with each double quote written as \" and the backslashes before a
+// double quote or the closing quote doubled. No shell reads this: "%", "&"
+// and the like are plain characters here.
+std::string crt_argument(std::string_view text);
+
+// The words as crt_argument()s joined with blanks: the command line that
+// starts a program with exactly these arguments.
+std::string crt_command_line(const std::vector<std::string>& words);
 
 // ---- cmd.exe --------------------------------------------------------------
 
