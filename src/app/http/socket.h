@@ -100,6 +100,11 @@ void shutdown_sending(SocketHandle socket);
 enum class SocketWait { Readable, Writable };
 int wait_for_socket(SocketHandle socket, SocketWait wait, std::chrono::nanoseconds limit);
 
+// Whether the peer of `socket` has hung up (end of file or a failure),
+// without waiting and without taking anything it sent: bytes waiting to be
+// read mean it has not.
+bool peer_hung_up(SocketHandle socket);
+
 // The address of the peer, or of this end: false when the system does not
 // say.
 bool peer_address(SocketHandle socket, std::string& ip, int& port);

@@ -125,6 +125,17 @@ int wait_for_socket(SocketHandle socket, SocketWait wait, std::chrono::nanosecon
     return ready > 0 ? 1 : ready;
 }
 
+bool peer_hung_up(SocketHandle socket) {
+    char byte;
+    for (;;) {
+        ssize_t got = ::recv(static_cast<int>(socket), &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+        if (got > 0) return false;
+        if (got == 0) return true;
+        if (errno == EINTR) continue;
+        return errno != EAGAIN && errno != EWOULDBLOCK;
+    }
+}
+
 bool peer_address(SocketHandle socket, std::string& ip, int& port) {
     return address_of(fd_of(socket), ::getpeername, ip, port);
 }

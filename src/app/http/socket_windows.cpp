@@ -154,6 +154,16 @@ int wait_for_socket(SocketHandle socket, SocketWait wait, std::chrono::nanosecon
     return ready > 0 ? 1 : ready == 0 ? 0 : -1;
 }
 
+bool peer_hung_up(SocketHandle socket) {
+    // A socket with nothing to read has not hung up; one that can be read
+    // has either bytes waiting or its end (or a failure) to tell.
+    if (wait_for_socket(socket, SocketWait::Readable, std::chrono::nanoseconds(0)) == 0) return false;
+    char byte;
+    int got = ::recv(socket_of(socket), &byte, 1, MSG_PEEK);
+    if (got > 0) return false;
+    return got == 0 || ::WSAGetLastError() != WSAEWOULDBLOCK;
+}
+
 bool peer_address(SocketHandle socket, std::string& ip, int& port) {
     return address_of(socket_of(socket), ::getpeername, ip, port);
 }

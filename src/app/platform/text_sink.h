@@ -19,6 +19,8 @@
 #include <type_traits>
 #include <utility>
 
+#include "app/http/socket.h"
+
 namespace orindel {
 
 class TextSink {
@@ -30,18 +32,18 @@ public:
         requires(!std::same_as<std::remove_cvref_t<WriteChunk>, TextSink> &&
                  std::convertible_to<std::invoke_result_t<WriteChunk&, std::string_view>, bool>)
     TextSink(WriteChunk write) : write_(std::move(write)) {}  // NOLINT: a function is a sink
-    TextSink(Write write, Flush flush, int reader_socket = -1)
+    TextSink(Write write, Flush flush, SocketHandle reader_socket = NO_SOCKET)
         : write_(std::move(write)), flush_(std::move(flush)), reader_socket_(reader_socket) {}
 
     bool operator()(std::string_view chunk) const { return write_(chunk); }
     bool flush() const { return flush_ ? flush_() : true; }
     // -1 when there is none to watch.
-    int reader_socket() const { return reader_socket_; }
+    SocketHandle reader_socket() const { return reader_socket_; }
 
 private:
     Write write_;
     Flush flush_;
-    int reader_socket_ = -1;
+    SocketHandle reader_socket_ = NO_SOCKET;
 };
 
 }  // namespace orindel

@@ -37,6 +37,8 @@
 #include <string_view>
 #include <vector>
 
+#include "app/http/socket.h"
+
 namespace orindel {
 
 inline constexpr size_t MAX_EVENT_LINE_BYTES = size_t{16} * 1024 * 1024;
@@ -81,15 +83,11 @@ using LineHandler = std::function<bool(std::string_view line)>;
 
 struct ReaderSide {
     std::function<bool()> caught_up;  // false: stop; empty: nothing to tell
-    int socket = -1;                  // -1: nothing to watch
+    SocketHandle socket = NO_SOCKET;  // NO_SOCKET: nothing to watch
 };
 
 TransferResult post_streaming_lines(const StreamingPost& request, const TransferSettings& settings,
                                     const LineHandler& on_line, const ReaderSide& reader = {});
-
-// Whether the peer of `socket` has hung up (end of file or a failure);
-// bytes still waiting to be read mean it has not.
-bool peer_hung_up(int socket);
 
 // `text` with every occurrence of `secret` masked.
 std::string mask_secret(std::string text, std::string_view secret);

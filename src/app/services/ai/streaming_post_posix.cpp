@@ -1,13 +1,12 @@
 #include "app/services/ai/streaming_post.h"
 
 #include <curl/curl.h>
-#include <sys/socket.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <exception>
 #include <mutex>
 
+#include "app/http/socket.h"
 #include "app/services/ai/streaming_answer.h"
 
 namespace orindel {
@@ -83,7 +82,7 @@ public:
         if (!easy_ || !multi_) return answer_.failed("cannot create an HTTP client");
         CURLMcode multi_code = curl_multi_add_handle(multi_, easy_);
         last_activity_ = Clock::now();
-        bool watching_reader = reader_.socket >= 0;
+        bool watching_reader = reader_.socket != NO_SOCKET;
         while (multi_code == CURLM_OK) {
             int running = 0;
             multi_code = curl_multi_perform(multi_, &running);
@@ -102,7 +101,7 @@ public:
                 wait = limit - idle;
             }
             int wait_ms = static_cast<int>(std::clamp<long long>(wait.count(), 1, 1000));
-            curl_waitfd watched{watching_reader ? reader_.socket : -1, CURL_WAIT_POLLIN, 0};
+            curl_waitfd watched{watching_reader ? static_cast<curl_socket_t>(reader_.socket) : CURL_SOCKET_BAD, CURL_WAIT_POLLIN, 0};
             multi_code = curl_multi_poll(multi_, &watched, watching_reader ? 1 : 0, wait_ms, nullptr);
             if (watching_reader && (watched.revents & CURL_WAIT_POLLIN)) {
                 if (peer_hung_up(reader_.socket)) {
@@ -191,17 +190,6 @@ TransferResult post_streaming_lines(const StreamingPost& request, const Transfer
                                     const LineHandler& on_line, const ReaderSide& reader) {
     Transfer transfer(request, settings, on_line, reader);
     return transfer.run();
-}
-
-bool peer_hung_up(int socket) {
-    char byte;
-    for (;;) {
-        ssize_t got = ::recv(socket, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
-        if (got > 0) return false;
-        if (got == 0) return true;
-        if (errno == EINTR) continue;
-        return errno != EAGAIN && errno != EWOULDBLOCK;
-    }
 }
 
 }  // namespace orindel
