@@ -10,6 +10,8 @@ pkg_check_modules(WEBKIT REQUIRED IMPORTED_TARGET webkit2gtk-4.1)
 pkg_check_modules(ICU REQUIRED IMPORTED_TARGET icu-uc)
 
 set(ORINDEL_OTHER_PLATFORM windows)
+# The desktop program and the service.
+set(ORINDEL_PROGRAMS orindel orindel-server)
 set(ORINDEL_CORE_LIBRARIES
   PkgConfig::HTTPLIB CURL::libcurl nlohmann_json::nlohmann_json Threads::Threads)
 set(ORINDEL_CORE_PRIVATE_LIBRARIES PkgConfig::ICU)

@@ -27,13 +27,9 @@ add_link_options(-static)
 
 set(ORINDEL_OTHER_PLATFORM posix)
 # bcrypt: the random source; shell32, ole32 and uuid: the known folders and
-# the shell's default action (ShellExecuteExW).
-set(ORINDEL_CORE_LIBRARIES httplib nlohmann_json Threads::Threads bcrypt shell32 ole32 uuid)
+# the shell's default action (ShellExecuteExW); winhttp: the AI services'
+# client.
+set(ORINDEL_CORE_LIBRARIES httplib nlohmann_json Threads::Threads bcrypt shell32 ole32 uuid winhttp)
 
-# The pieces still to port, each named by a source that calls POSIX directly
-# or is the only, POSIX half of its pair; each leaves this list when its
-# Windows half exists. Until the list is empty the Windows build makes the
-# ported core and its tests, not the programs.
-set(ORINDEL_NOT_YET_PORTED
-  src/app/services/ai/streaming_post_posix.cpp  # the outbound HTTPS client
-)
+# The service; the desktop window comes with its Windows frame.
+set(ORINDEL_PROGRAMS orindel-server)
