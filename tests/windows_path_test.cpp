@@ -38,5 +38,35 @@ TEST(WindowsPath, AbsoluteNeedsDriveAndRoot) {
     EXPECT_FALSE(is_absolute("work"));
 }
 
+TEST(WindowsPath, DotComponentsAndContainment) {
+    struct DotCase {
+        std::string path;
+        bool has_dot;
+    } dot_cases[] = {
+        {"link\\.", true}, {"a\\..\\b", true}, {"a/./b", true},   {".\\a", true},
+        {"a.txt", false},   {"..hidden", false},  {"C:\\a.\\b.", false},
+    };
+    for (const DotCase& c : dot_cases) EXPECT_EQ(has_dot_component(c.path), c.has_dot) << "'" << c.path << "'";
+
+    struct InsideCase {
+        std::string path, folder;
+        bool inside;
+    } inside_cases[] = {
+        {"C:\\work\\proj", "C:\\work", true},
+        {"C:\\work", "C:\\work", true},
+        {"c:\\WORK\\Proj", "C:\\work", true},     // names compare without regard to case
+        {"C:\\Ärger\\x", "C:\\ärger", true},
+        {"C:\\work", "C:\\", true},                 // the drive's root holds everything on it
+        {"C:\\", "C:\\", true},
+        {"C:\\workshop", "C:\\work", false},        // whole components only
+        {"C:\\work", "C:\\work\\proj", false},
+        {"D:\\work", "C:\\work", false},
+        {"\\\\server\\share\\x", "\\\\server\\share", true},
+        {"\\\\server\\other", "\\\\server\\share", false},
+    };
+    for (const InsideCase& c : inside_cases)
+        EXPECT_EQ(is_same_or_inside(c.path, c.folder), c.inside) << c.path << " in " << c.folder;
+}
+
 }  // namespace
 }  // namespace orindel::windows_path

@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "app/platform/text.h"
+
 namespace orindel::windows_path {
 
 namespace {
@@ -85,6 +87,43 @@ std::string resolve_text(std::string_view base_dir, std::string_view path) {
     joined.push_back('\\');
     joined.append(rest);
     return normalise(base_drive, joined);
+}
+
+bool has_dot_component(std::string_view path) {
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t end = start;
+        while (end < path.size() && !is_separator(path[end])) ++end;
+        std::string_view part = path.substr(start, end - start);
+        if (part == "." || part == "..") return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+bool is_same_or_inside(std::string_view path, std::string_view folder) {
+    std::string_view path_drive = drive_of(path);
+    std::string_view folder_drive = drive_of(folder);
+    if (path_drive.empty() || text::lower(path_drive) != text::lower(folder_drive)) return false;
+    std::vector<std::string> path_parts = components_after_drive(path);
+    std::vector<std::string> folder_parts = components_after_drive(folder);
+    if (folder_parts.size() > path_parts.size()) return false;
+    for (size_t i = 0; i < folder_parts.size(); ++i)
+        if (text::lower(path_parts[i]) != text::lower(folder_parts[i])) return false;
+    return true;
+}
+
+std::vector<std::string> components_after_drive(std::string_view path) {
+    std::vector<std::string> parts;
+    std::string_view rest = path.substr(drive_of(path).size());
+    size_t start = 0;
+    while (start <= rest.size()) {
+        size_t end = start;
+        while (end < rest.size() && !is_separator(rest[end])) ++end;
+        if (end > start) parts.emplace_back(rest.substr(start, end - start));
+        start = end + 1;
+    }
+    return parts;
 }
 
 }  // namespace orindel::windows_path

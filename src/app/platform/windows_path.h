@@ -5,6 +5,7 @@
 // ".." is applied to the text before links are followed.
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace orindel::windows_path {
 
@@ -21,5 +22,16 @@ bool is_absolute(std::string_view path);
 // taken on the base's drive), with "/" turned into "\", "." removed, ".."
 // applied, repeated and trailing separators removed.
 std::string resolve_text(std::string_view base_dir, std::string_view path);
+
+// Whether a "." or ".." stands as a whole component, either separator counting.
+bool has_dot_component(std::string_view path);
+
+// Whether `path` is `folder` or lies below it, both resolved (resolve_text):
+// whole components, letters compared without regard to case as Windows
+// compares names.
+bool is_same_or_inside(std::string_view path, std::string_view folder);
+
+// The components after the drive and its root ("C:\a\b" gives a, b).
+std::vector<std::string> components_after_drive(std::string_view path);
 
 }  // namespace orindel::windows_path
