@@ -10,6 +10,9 @@ pkg_check_modules(WEBKIT REQUIRED IMPORTED_TARGET webkit2gtk-4.1)
 pkg_check_modules(ICU REQUIRED IMPORTED_TARGET icu-uc)
 
 set(ORINDEL_OTHER_PLATFORM windows)
+# The source and build folders as a development run of the programs sees them.
+set(ORINDEL_PROGRAM_SOURCE_DIR ${PROJECT_SOURCE_DIR})
+set(ORINDEL_PROGRAM_BUILD_DIR ${PROJECT_BINARY_DIR})
 # The desktop program and the service.
 set(ORINDEL_PROGRAMS orindel orindel-server)
 set(ORINDEL_CORE_LIBRARIES

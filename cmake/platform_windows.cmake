@@ -26,6 +26,16 @@ target_include_directories(nlohmann_json SYSTEM INTERFACE ${NLOHMANN_SHIM})
 add_link_options(-static)
 
 set(ORINDEL_OTHER_PLATFORM posix)
+# The source and build folders as a development run of the programs sees
+# them: a build cross-compiled here runs under Wine, which shows this
+# machine's root folder as drive Z:.
+if(CMAKE_HOST_UNIX)
+  set(ORINDEL_PROGRAM_SOURCE_DIR Z:${PROJECT_SOURCE_DIR})
+  set(ORINDEL_PROGRAM_BUILD_DIR Z:${PROJECT_BINARY_DIR})
+else()
+  set(ORINDEL_PROGRAM_SOURCE_DIR ${PROJECT_SOURCE_DIR})
+  set(ORINDEL_PROGRAM_BUILD_DIR ${PROJECT_BINARY_DIR})
+endif()
 # bcrypt: the random source; shell32, ole32 and uuid: the known folders and
 # the shell's default action (ShellExecuteExW); winhttp: the AI services'
 # client.

@@ -22,7 +22,9 @@ using files::is_link;
 // An empty path names BASE_DIR, the folder of every project beside this
 // program; neither it nor a root folder is ever renamed or removed.
 void refuse_base_or_root(const ProgramState& state, const std::string& entry, const char* message) {
-    if (entry == state.BASE_DIR || entry == "/") throw HttpError(400, message);
+    bool is_base = is_same_or_inside(entry, state.BASE_DIR) && is_same_or_inside(state.BASE_DIR, entry);
+    bool is_root = parent_folder(entry) == entry;  // "/", or a drive's root such as C:\ on Windows
+    if (is_base || is_root) throw HttpError(400, message);
 }
 
 // "link/." and "link/.." resolve to the link's target and its parent, not to

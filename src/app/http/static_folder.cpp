@@ -11,11 +11,6 @@ namespace orindel {
 
 namespace {
 
-bool is_inside(const std::string& folder, const std::string& path) {
-    return path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
-           path[folder.size()] == '/';
-}
-
 // Monaco needs two allowances beyond 'self': its web workers start from blob:
 // addresses, and it adds <style> elements while it runs (theme and token
 // colours), hence 'unsafe-inline' for styles only. No script is inline and
@@ -48,7 +43,7 @@ void StaticFolder::serve(std::string_view relative, const httplib::Request& req,
     // lead out of the folder.
     std::string root = resolve_existing_links(folder_);
     std::string target = resolve_existing_links(root + "/" + std::string(relative));
-    if (!is_inside(root, target)) throw HttpError(404, "Not Found");
+    if (!is_same_or_inside(target, root) || target.size() <= root.size()) throw HttpError(404, "Not Found");
 
     std::optional<files::FileStamp> stamp = files::regular_file_stamp(target);
     if (!stamp) throw HttpError(404, "Not Found");
