@@ -225,6 +225,8 @@ ServerProcess::ServerProcess(ServerOptions options) : options_(std::move(options
         throw std::runtime_error("orindel-server did not print its address; got: " + line);
     }
     address_ = line.substr(0, newline);
+    // A Windows build under Wine ends its lines with CR LF.
+    if (address_.ends_with('\r')) address_.pop_back();
     port_ = std::stoi(address_.substr(prefix.size()));
     token_ = address_.substr(token_at + token_mark.size());
 }

@@ -33,8 +33,8 @@ struct ServerOptions {
 class ServerProcess {
 public:
     // Starts the server and waits for the address on its first output line
-    // ("http://127.0.0.1:PORT/?token=TOKEN"), which gives the port and the
-    // access token of every later request.
+    // ("http://127.0.0.1:PORT/?token=TOKEN", a CR before its LF taken off),
+    // which gives the port and the access token of every later request.
     // Throws std::runtime_error when it does not come within 20 seconds.
     explicit ServerProcess(ServerOptions options);
     ~ServerProcess();
