@@ -317,6 +317,14 @@ TEST(WindowsFiles, ProbesStampsAndReads) {
     EXPECT_EQ(std::string(piece, 3), "789");
     EXPECT_EQ(read_at(opened.handle, piece, sizeof piece, 10), 0);
     EXPECT_THROW(open_for_reading(in(dir, "folder")), std::system_error);
+
+    // The read-only mark is what the save's refusal goes by; a missing file
+    // is left for the write to report.
+    EXPECT_FALSE(is_read_only(in(dir, "file")));
+    ASSERT_TRUE(::SetFileAttributesW(wide(in(dir, "file")).c_str(), FILE_ATTRIBUTE_READONLY));
+    EXPECT_TRUE(is_read_only(in(dir, "file")));
+    ASSERT_TRUE(::SetFileAttributesW(wide(in(dir, "file")).c_str(), FILE_ATTRIBUTE_NORMAL));
+    EXPECT_FALSE(is_read_only(in(dir, "missing")));
 }
 
 TEST(WindowsFiles, RemoveEntryTakesAFolderWithReadOnlyFilesInIt) {

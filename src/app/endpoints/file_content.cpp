@@ -1,8 +1,5 @@
 #include "app/endpoints/file_content.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <memory>
@@ -93,19 +90,11 @@ void send_load_answer(httplib::Response& res, std::shared_ptr<LoadAnswer> answer
     });
 }
 
-bool is_read_only(const std::string& path) {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) return false;  // the write reports what is wrong
-    // No write bit at all counts even for an account that could write anyway,
-    // as it does for every editor.
-    return (info.st_mode & 0222) == 0 || ::access(path.c_str(), W_OK) != 0;
-}
-
 // The save's precondition: the file is still the version the editor loaded.
 void refuse_unless_still(const std::string& path, const std::string& expected_version) {
     if (!files::exists_following_links(path)) throw HttpError(409, SAVE_CONFLICT_DELETED);
     if (!files::is_regular_file(path)) return;  // the write itself fails for what is not a file
-    if (is_read_only(path)) throw HttpError(409, SAVE_CONFLICT_READ_ONLY);
+    if (files::is_read_only(path)) throw HttpError(409, SAVE_CONFLICT_READ_ONLY);
     std::string on_disk;
     try {
         files::restore_interrupted_rewrite(path);
@@ -145,7 +134,7 @@ void save_code(const ProgramState& state, const httplib::Request& req, httplib::
     std::string written;
     run_or_answer_500("ファイル保存エラー (" + path + "): ", "保存に失敗しました。", [&] {
         // Opening a read-only file for writing fails: it is not replaced either.
-        if (files::is_regular_file(path) && is_read_only(path)) files::throw_file_error(EACCES, "cannot write", path);
+        if (files::is_regular_file(path) && files::is_read_only(path)) files::throw_file_error(EACCES, "cannot write", path);
         files::create_folders(parent_folder(path));
         written = text::with_line_ends(payload.code, line_end_for_saving(path));
         files::write_file_atomically(path, written);

@@ -32,6 +32,11 @@ bool anything_at(const std::string& path);             // any entry, a dangling 
 bool is_link(const std::string& path);                 // a symbolic link itself
 bool is_folder(const std::string& path);               // a folder, or a link to one
 bool is_regular_file(const std::string& path);         // a regular file, or a link to one
+// Whether the file at `path` is marked read-only or this account may not
+// write it; false when that cannot be told (the write then says what is
+// wrong). A file marked read-only counts even for an account that could
+// write it anyway, as it does for every editor.
+bool is_read_only(const std::string& path);
 
 // What is at `path` with links followed, in one look (so that a caller that
 // tells files from folders sees one state of the entry).

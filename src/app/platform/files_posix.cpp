@@ -38,6 +38,12 @@ bool is_regular_file(const std::string& path) {
     return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
+bool is_read_only(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return false;
+    return (info.st_mode & 0222) == 0 || ::access(path.c_str(), W_OK) != 0;
+}
+
 EntryKind kind_of(const std::string& path) {
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0) return EntryKind::Missing;

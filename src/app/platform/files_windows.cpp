@@ -137,6 +137,16 @@ bool is_regular_file(const std::string& path) {
     return followed && followed->is_regular();
 }
 
+bool is_read_only(const std::string& path) {
+    std::optional<FollowedInfo> followed = followed_info(path);
+    if (!followed) return false;
+    if (followed->info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) return true;
+    // Whether this account may write: asked by opening for writing, which
+    // changes nothing; only a refusal of access counts.
+    FileHandle trial = open_native(path, FILE_WRITE_DATA, OPEN_EXISTING);
+    return !trial.is_open() && ::GetLastError() == ERROR_ACCESS_DENIED;
+}
+
 EntryKind kind_of(const std::string& path) {
     std::optional<FollowedInfo> followed = followed_info(path);
     if (!followed) return EntryKind::Missing;
