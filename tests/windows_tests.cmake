@@ -19,6 +19,7 @@ set(ORINDEL_WINDOWS_TEST_SOURCES
   log_rate_test.cpp
   object_members_test.cpp
   page_links_test.cpp
+  paths_windows_test.cpp
   process_test.cpp
   process_windows_test.cpp
   request_guard_test.cpp
