@@ -48,11 +48,13 @@ add_dependencies(orindel_tests process_probe)
 
 include(GoogleTest)
 # Listed when the tests run, not after each link: a Wine start is not free.
-# Cases that fail under Wine today, kept registered under the label
-# "windows-open" so that `scripts/test-windows -L windows-open` runs them;
-# the default run leaves them out until they pass: Wine's ReplaceFileW leaves
-# its backup file behind when the target is held without sharing its
-# removal, and an owner-only DACL set on a file does not read back as set.
+# Cases that check what Windows does and Wine 8 does not, kept registered
+# under the label "windows-open" so that `scripts/test-windows -L
+# windows-open` runs them (on a real Windows they must pass); the default run
+# leaves them out: Wine's ReplaceFileW leaves its own temporary file
+# ("rfXXXX.tmp") behind when the target is held without sharing its removal,
+# and Wine keeps no DACL set on a file (SetSecurityInfo succeeds, the DACL
+# read back is the one Wine makes from the Unix mode).
 set(ORINDEL_WINDOWS_OPEN_CASES
   "WindowsAtomicFile.ASaveOntoAFileHeldWithoutSharingItsRemovalFailsAndKeepsTheOldContents:WindowsAtomicFile.OwnerOnlyFilesGetAProtectedDaclForTheCurrentUserAlone:WindowsErrorLog.TheLogIsOwnerOnlyWithCrLfLineEnds")
 gtest_discover_tests(orindel_tests TEST_FILTER "-${ORINDEL_WINDOWS_OPEN_CASES}"
