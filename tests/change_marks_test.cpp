@@ -24,6 +24,7 @@ TEST(ChangeMarks, LinesBecomeMarksOfTheListedFolder) {
         std::string top;
         std::string listed;
         ChangeMarks marks;
+        SystemName system = SystemName::Other;
     } cases[] = {
         {"entries directly and below", " M a.txt\n?? new/\nA  src/x/y.c\n", "/r\n", "/r",
          {{"a.txt", "M"}, {"new", "U"}, {"src", "A"}}},
@@ -45,10 +46,13 @@ TEST(ChangeMarks, LinesBecomeMarksOfTheListedFolder) {
         {"a top folder with a trailing slash", " M etc/x\n", "/r/", "/r/etc", {{"x", "M"}}},
         {"backslashes become slashes", " M a\\b.txt\n", "C:\\r", "C:/r", {{"a", "M"}}},
         {"letter case counts in the prefix", " M A/x\n", "/r", "/R", {}},
+        {"on Windows it does not", " M A/x\n M b/y\n", "C:/Work/r", "c:/work/R", {{"A", "M"}, {"b", "M"}}, SystemName::Windows},
+        {"on Windows a sibling is still outside", " M src2/a.c\n", "C:/r", "c:/R/src", {}, SystemName::Windows},
+        {"on Windows the drive's root", " M etc/x\n", "C:/", "c:/", {{"etc", "M"}}, SystemName::Windows},
         {"dot names are ignored", " M ./x\n M ../y\n", "/r", "/r", {}},
         {"the listed folder itself is no entry", "?? sub/\n", "/r", "/r/sub", {}},
     };
-    for (const Case& c : cases) EXPECT_EQ(read_change_marks(c.status, c.top, c.listed), c.marks) << c.name;
+    for (const Case& c : cases) EXPECT_EQ(read_change_marks(c.system, c.status, c.top, c.listed), c.marks) << c.name;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@ add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM
 
 # The test files whose code the Windows core holds so far.
 set(ORINDEL_WINDOWS_TEST_SOURCES
+  change_marks_test.cpp
   code_fix_test.cpp
   connection_reactor_test.cpp
   docker_compose_terminal_test.cpp

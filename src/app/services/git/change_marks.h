@@ -13,6 +13,8 @@
 #include <string>
 #include <string_view>
 
+#include "app/platform/system_name.h"
+
 namespace orindel {
 
 using ChangeMarks = std::map<std::string, std::string>;
@@ -21,8 +23,9 @@ using ChangeMarks = std::map<std::string, std::string>;
 std::string change_letter(std::string_view status_code);
 
 // `top_folder_output` is the output of `rev-parse --show-toplevel`;
-// `listed_folder` is the resolved path of the listed folder.
-ChangeMarks read_change_marks(std::string_view status_output, std::string_view top_folder_output,
+// `listed_folder` is the resolved path of the listed folder. On Windows the
+// listed folder's names match the top folder's without regard to letter case.
+ChangeMarks read_change_marks(SystemName system, std::string_view status_output, std::string_view top_folder_output,
                               std::string_view listed_folder);
 
 }  // namespace orindel

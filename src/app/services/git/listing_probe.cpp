@@ -4,6 +4,7 @@
 
 #include "app/platform/error_log.h"
 #include "app/locations.h"
+#include "app/platform/system_name.h"
 #include "app/services/git/runner.h"
 
 namespace orindel {
@@ -20,7 +21,7 @@ void fill_probe(GitProbe& probe, const std::string& path, bool is_folder) {
     GitRunResult top_folder = run_git({"rev-parse", "--show-toplevel"}, path);
     GitRunResult status = run_git({"status", "--porcelain"}, path);
     if (top_folder.exit_code != 0 || status.exit_code != 0) return;
-    probe.marks = read_change_marks(status.standard_output, top_folder.standard_output, path);
+    probe.marks = read_change_marks(current_system(), status.standard_output, top_folder.standard_output, path);
 }
 
 }  // namespace
