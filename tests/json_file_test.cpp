@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "app/platform/json_file.h"
+#include "app/platform/path_text.h"
 #include "support/temp_dir.h"
 
 namespace orindel {
@@ -37,7 +38,7 @@ TEST(JsonFileText, IndentedByFourUnescapedWithoutFinalLineBreak) {
 TEST(ReadJsonFile, KeepsMemberOrderAndRefusesWhatIsNotPlainJson) {
     TempDir dir;
     write_file(dir / "ok.json", "\r\n{\"z\": 1, \"a\": [true, null, \"\u65e5\"]}\r\n");
-    EXPECT_EQ(read_json_file(dir / "ok.json").dump(), "{\"z\":1,\"a\":[true,null,\"\u65e5\"]}");
+    EXPECT_EQ(read_json_file(path_text(dir / "ok.json")).dump(), "{\"z\":1,\"a\":[true,null,\"\u65e5\"]}");
 
     struct Case {
         const char* name;
@@ -51,10 +52,10 @@ TEST(ReadJsonFile, KeepsMemberOrderAndRefusesWhatIsNotPlainJson) {
     };
     for (const Case& c : refused) {
         write_file(dir / c.name, c.bytes);
-        EXPECT_THROW(read_json_file(dir / c.name), std::runtime_error) << c.name;
+        EXPECT_THROW(read_json_file(path_text(dir / c.name)), std::runtime_error) << c.name;
     }
-    EXPECT_THROW(read_json_file(dir.path()), std::runtime_error);
-    EXPECT_THROW(read_json_file(dir / "missing.json"), std::runtime_error);
+    EXPECT_THROW(read_json_file(dir.str()), std::runtime_error);
+    EXPECT_THROW(read_json_file(path_text(dir / "missing.json")), std::runtime_error);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/platform/json_file.h"
+#include "app/platform/path_text.h"
 #include "app/window_geometry.h"
 #include "support/temp_dir.h"
 
@@ -37,13 +38,13 @@ TEST(WindowGeometry, TheWindowOpensWhereTheUserCanReachAllOfIt) {
 
 TEST(WindowGeometry, WindowJsonHoldsTheRectangleOrIsIgnored) {
     test::TempDir dir;
-    const auto file = dir / "window.json";
+    const std::string file = path_text(dir / "window.json");
     EXPECT_EQ(read_window_rect(file), std::nullopt);
     write_window_rect(file, {12, 34, 1000, 700});
     EXPECT_EQ(read_window_rect(file), (WindowRect{12, 34, 1000, 700}));
     for (const char* text : {"{", "[]", R"({"x": 1, "y": 2, "width": 3})", R"({"x": 1, "y": 2, "width": "3", "height": 4})",
                              R"({"x": 1e12, "y": 2, "width": 3, "height": 4})"}) {
-        test::write_file(file, text);
+        test::write_file(path_from_text(file), text);
         EXPECT_EQ(read_window_rect(file), std::nullopt) << text;
     }
 }

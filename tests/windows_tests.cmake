@@ -4,13 +4,20 @@ add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM
 
 # The test files whose code the Windows core holds so far.
 set(ORINDEL_WINDOWS_TEST_SOURCES
+  access_token_test.cpp
+  ai_service_addresses_test.cpp
   change_marks_test.cpp
   code_fix_test.cpp
+  commit_preview_test.cpp
   connection_reactor_test.cpp
   docker_compose_terminal_test.cpp
   docker_desktop_start_test.cpp
+  download_folder_test.cpp
+  entry_names_test.cpp
   files_windows_test.cpp
+  heavy_work_test.cpp
   ini_test.cpp
+  json_file_test.cpp
   json_path_test.cpp
   json_text_test.cpp
   launch_commands_test.cpp
@@ -19,6 +26,7 @@ set(ORINDEL_WINDOWS_TEST_SOURCES
   line_splitter_test.cpp
   log_rate_test.cpp
   object_members_test.cpp
+  ordered_parallel_test.cpp
   page_links_test.cpp
   paths_windows_test.cpp
   process_test.cpp
@@ -27,6 +35,7 @@ set(ORINDEL_WINDOWS_TEST_SOURCES
   text_test.cpp
   utf16_test.cpp
   validation_test.cpp
+  window_geometry_test.cpp
   windows_code_page_test.cpp
   windows_path_test.cpp
 )
