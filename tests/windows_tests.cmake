@@ -36,6 +36,7 @@ set(ORINDEL_WINDOWS_TEST_SOURCES
   utf16_test.cpp
   validation_test.cpp
   window_geometry_test.cpp
+  window_route_test.cpp
   windows_code_page_test.cpp
   windows_path_test.cpp
 )
