@@ -13,8 +13,9 @@ set(ORINDEL_OTHER_PLATFORM windows)
 # The source and build folders as a development run of the programs sees them.
 set(ORINDEL_PROGRAM_SOURCE_DIR ${PROJECT_SOURCE_DIR})
 set(ORINDEL_PROGRAM_BUILD_DIR ${PROJECT_BINARY_DIR})
-# The desktop program and the service.
-set(ORINDEL_PROGRAMS orindel orindel-server)
+# The window: GTK 3 with WebKitGTK.
+set(ORINDEL_WINDOW_SOURCES ${PROJECT_SOURCE_DIR}/src/app/window/window_gtk.cpp)
+set(ORINDEL_WINDOW_LIBRARIES PkgConfig::WEBKIT)
 set(ORINDEL_CORE_LIBRARIES
   PkgConfig::HTTPLIB CURL::libcurl nlohmann_json::nlohmann_json Threads::Threads)
 set(ORINDEL_CORE_PRIVATE_LIBRARIES PkgConfig::ICU)

@@ -41,5 +41,7 @@ endif()
 # client.
 set(ORINDEL_CORE_LIBRARIES httplib nlohmann_json Threads::Threads bcrypt shell32 ole32 uuid winhttp)
 
-# The service; the desktop window comes with its Windows frame.
-set(ORINDEL_PROGRAMS orindel-server)
+# The window: the Edge web view through the webview library loaded at run
+# time, Edge in app mode, or the default browser (window/window_windows.cpp).
+set(ORINDEL_WINDOW_SOURCES ${PROJECT_SOURCE_DIR}/src/app/window/window_windows.cpp)
+set(ORINDEL_WINDOW_LIBRARIES comctl32)

@@ -1,9 +1,8 @@
 // orindel: the desktop program. The service runs on a background thread; the
 // window's event loop owns the main thread, and closing the window ends the
 // process at once with exit code 0.
-#include <unistd.h>
-
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -47,5 +46,5 @@ int main(int argc, char** argv) {
     // No clean-up: requests in flight are cut off, every change is already on
     // disk, and the service thread must not be joined.
     std::fflush(nullptr);
-    _exit(0);
+    std::_Exit(0);
 }

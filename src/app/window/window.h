@@ -1,6 +1,7 @@
 #pragma once
 // The desktop window: a web view of one address. Linux uses GTK 3 with
-// WebKitGTK; other systems get their own implementation of run_window.
+// WebKitGTK (window_gtk.cpp); Windows the Edge web view, Edge in app mode or
+// the default browser (window_windows.cpp).
 #include <string>
 
 namespace orindel {
