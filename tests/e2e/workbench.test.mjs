@@ -5,7 +5,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { chmodSync, existsSync, mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { basename, dirname, join } from 'node:path';
-import { startServer, launchBrowser, artifactPath } from './support.mjs';
+import { startServer, launchBrowser, artifactPath, onWindowsServer, serverPath, shownPath } from './support.mjs';
 import { makeProject, git, MARKUP_NAME } from './project_fixture.mjs';
 import { escape, openWorkbench as openSignedIn, treeItem, waitFor } from './workbench_page.mjs';
 
@@ -17,7 +17,7 @@ const policyViolations = [];
 before(async () => {
   server = await startServer((root) => {
     project = makeProject(root);
-    return [project];
+    return [serverPath(project)];
   });
   browser = await launchBrowser();
 });
@@ -26,6 +26,15 @@ after(async () => {
   await browser?.close();
   await server?.stop();
 });
+
+// The Windows server looks for git.exe on its PATH as every Windows program
+// does. Wine's prefix holds no Git for Windows, and a Linux git started from
+// a Windows program under Wine is not handed the pipes it should write to:
+// there, marks, the branch, history, commit and init are not seen.
+const WITHOUT_GIT = onWindowsServer && 'the Windows server under Wine has no git: its prefix holds no Git for Windows';
+
+// A part of a test that needs git, reported as skipped where there is none.
+const withGit = (t, name, check) => t.test(name, { skip: WITHOUT_GIT }, check);
 
 const tab = (page, name) => page.getByRole('tab', { name: new RegExp(`^${escape(name)}`) });
 const editorText = (page) => page.evaluate(() => window.monaco.editor.getEditors()[0].getValue());
@@ -43,7 +52,7 @@ const openWorkbench = (address = server.address) => openSignedIn(browser, addres
 async function openFolder(page, folder) {
   await page.getByRole('button', { name: 'フォルダを開く' }).click();
   await page.keyboard.press('Control+a');
-  await page.keyboard.type(folder);
+  await page.keyboard.type(serverPath(folder));
   await page.keyboard.press('Enter');
 }
 
@@ -53,19 +62,21 @@ async function typeInEditor(page, text) {
   await page.keyboard.type(text);
 }
 
-test('the tree lists folders first, shows change marks, and shows every name as text', async () => {
+test('the tree lists folders first, shows change marks, and shows every name as text', async (t) => {
   const page = await openWorkbench();
   const names = await page.getByRole('treeitem').evaluateAll((rows) => rows.map((row) => row.querySelector('.tree-name').textContent));
   assert.deepEqual(names, ['src', MARKUP_NAME, 'latin1.txt', 'logo.png', 'many.md', 'new.txt', 'notes.txt', 'README.md']);
 
-  for (const [name, letter, meaning] of [['notes.txt', 'M', '変更あり'], ['new.txt', 'U', '未追跡'], ['src', 'M', '変更あり']]) {
-    const mark = treeItem(page, name).locator('.git-mark');
-    assert.equal(await mark.textContent(), letter, name);
-    assert.match(await mark.getAttribute('title'), new RegExp(meaning), name);
-    assert.equal(await mark.evaluate((node) => node.classList.contains(`mark-${node.textContent}`)), true);
-  }
-  assert.equal(await treeItem(page, 'README.md').locator('.git-mark').count(), 0);
-  await waitFor(async () => (await page.textContent('#status-git', { timeout: 1000 })) === 'ブランチ: main', 'the branch in the status bar');
+  await withGit(t, 'the change marks and the branch', async () => {
+    for (const [name, letter, meaning] of [['notes.txt', 'M', '変更あり'], ['new.txt', 'U', '未追跡'], ['src', 'M', '変更あり']]) {
+      const mark = treeItem(page, name).locator('.git-mark');
+      assert.equal(await mark.textContent(), letter, name);
+      assert.match(await mark.getAttribute('title'), new RegExp(meaning), name);
+      assert.equal(await mark.evaluate((node) => node.classList.contains(`mark-${node.textContent}`)), true);
+    }
+    assert.equal(await treeItem(page, 'README.md').locator('.git-mark').count(), 0);
+    await waitFor(async () => (await page.textContent('#status-git', { timeout: 1000 })) === 'ブランチ: main', 'the branch in the status bar');
+  });
 
   // A name that is markup stays text: no picture, no handler run.
   assert.equal(await treeItem(page, MARKUP_NAME).locator('.tree-name').textContent(), MARKUP_NAME);
@@ -81,7 +92,9 @@ test('the tree lists folders first, shows change marks, and shows every name as 
   await page.keyboard.press('ArrowRight');
   await treeItem(page, 'app.js').waitFor();
   assert.equal(await treeItem(page, 'app.js').getAttribute('aria-level'), '2');
-  assert.equal(await treeItem(page, 'app.js').locator('.git-mark').textContent(), 'M');
+  await withGit(t, 'the mark of a changed file below', async () => {
+    assert.equal(await treeItem(page, 'app.js').locator('.git-mark').textContent(), 'M');
+  });
   await page.keyboard.press('ArrowDown');
   await page.keyboard.press('ArrowLeft');
   assert.equal(await treeItem(page, 'src').getAttribute('aria-selected'), 'true');
@@ -141,7 +154,7 @@ for (const { name, skip, spoil, restore, reason } of UNLISTABLE) {
   });
 }
 
-test('a file opens in a tab, Ctrl+S saves it to disk and the unsaved mark goes', async () => {
+test('a file opens in a tab, Ctrl+S saves it to disk and the unsaved mark goes', async (t) => {
   const page = await openWorkbench();
   await treeItem(page, 'notes.txt').dblclick();
   await tab(page, 'notes.txt').waitFor();
@@ -158,13 +171,14 @@ test('a file opens in a tab, Ctrl+S saves it to disk and the unsaved mark goes',
   assert.equal(await page.textContent('#status-save'), '保存済み');
   await page.screenshot({ path: artifactPath('editor.png') });
 
-  // Saving a committed file gives it its change mark.
-  assert.equal(await treeItem(page, 'README.md').locator('.git-mark').count(), 0);
-  await treeItem(page, 'README.md').dblclick();
-  await tab(page, 'README.md').waitFor();
-  await typeInEditor(page, 'more');
-  await page.getByRole('button', { name: '保存', exact: true }).click();
-  await waitFor(async () => (await treeItem(page, 'README.md').locator('.git-mark').allTextContents()).join('') === 'M', 'the new mark');
+  await withGit(t, 'saving a committed file gives it its change mark', async () => {
+    assert.equal(await treeItem(page, 'README.md').locator('.git-mark').count(), 0);
+    await treeItem(page, 'README.md').dblclick();
+    await tab(page, 'README.md').waitFor();
+    await typeInEditor(page, 'more');
+    await page.getByRole('button', { name: '保存', exact: true }).click();
+    await waitFor(async () => (await treeItem(page, 'README.md').locator('.git-mark').allTextContents()).join('') === 'M', 'the new mark');
+  });
 
   // Pictures open in a picture view; a file that is not UTF-8 shows the service's message.
   await treeItem(page, 'logo.png').dblclick();
@@ -342,7 +356,7 @@ test('new file, new folder, rename, copy and delete work from the menu and the k
   await page.close();
 });
 
-test('history lists the commits, a past version opens read-only and as a diff, and a commit clears the mark', async () => {
+test('history lists the commits, a past version opens read-only and as a diff, and a commit clears the mark', { skip: WITHOUT_GIT }, async () => {
   const page = await openWorkbench();
   await treeItem(page, 'notes.txt').dblclick();
   await tab(page, 'notes.txt').waitFor();
@@ -375,7 +389,7 @@ test('history lists the commits, a past version opens read-only and as a diff, a
   await page.close();
 });
 
-test('git init starts a repository in a plain folder', async () => {
+test('git init starts a repository in a plain folder', { skip: WITHOUT_GIT }, async () => {
   const plain = join(project, '..', 'plain');
   mkdirSync(plain, { recursive: true });
   writeFileSync(join(plain, 'one.txt'), 'one\n');
@@ -392,7 +406,7 @@ test('git init starts a repository in a plain folder', async () => {
   await page.close();
 });
 
-test('the commit question names every path the commit takes; a refusal says git\'s reason and what stays staged', async () => {
+test('the commit question names every path the commit takes; a refusal says git\'s reason and what stays staged', { skip: WITHOUT_GIT }, async () => {
   const repo = join(project, '..', 'staging');
   mkdirSync(repo, { recursive: true });
   git(repo, 'init', '-q');
@@ -433,7 +447,7 @@ test('the commit question names every path the commit takes; a refusal says git\
   await page.close();
 });
 
-test('a detached HEAD shows its commit in the status bar', async () => {
+test('a detached HEAD shows its commit in the status bar', { skip: WITHOUT_GIT }, async () => {
   const detached = join(project, '..', 'detached');
   mkdirSync(detached, { recursive: true });
   git(detached, 'init', '-q');
@@ -492,7 +506,7 @@ test('the search page finds lines, marks the keyword, and a result opens the fil
   const [search] = await Promise.all([page.waitForEvent('popup'), page.getByRole('button', { name: '検索', exact: true }).click()]);
   watch(search);
   await search.waitForSelector('body[data-ready="true"]');
-  assert.equal(await search.getByLabel('フォルダ').inputValue(), project);
+  assert.equal(await search.getByLabel('フォルダ').inputValue(), shownPath(project));
   await search.getByLabel('キーワード').fill('GREETING');
   await search.getByLabel('キーワード').press('Enter');
   await search.locator('.result-file').first().waitFor();
@@ -522,7 +536,7 @@ test('the search page finds lines, marks the keyword, and a result opens the fil
   // Opened on its own, the search page goes to the main page with the file and line.
   const alone = await browser.newPage();
   watch(alone);
-  await alone.goto(server.pageAddress('/static/grep.html', { dir: project }));
+  await alone.goto(server.pageAddress('/static/grep.html', { dir: serverPath(project) }));
   await alone.getByLabel('キーワード').fill('console.log(greeting)');
   await alone.getByLabel('キーワード').press('Enter');
   await alone.locator('.result-line').first().click();
