@@ -7,7 +7,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { startServer, launchBrowser, artifactPath } from './support.mjs';
+import { startServer, launchBrowser, artifactPath, newFileText, onWindowsServer, serverPath, shownPath } from './support.mjs';
 import { makeProject } from './project_fixture.mjs';
 import { startStandIn, signal, standInConfig } from './ai_stand_in.mjs';
 import { ORIGINAL, REWRITE } from './fix_fixture.mjs';
@@ -24,7 +24,7 @@ before(async () => {
   server = await startServer((root) => {
     project = makeProject(root);
     writeFileSync(join(root, 'tool', 'config.ini'), standInConfig(standIn.origin));
-    return [project];
+    return [serverPath(project)];
   });
   browser = await launchBrowser();
   await browser.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: server.origin });
@@ -43,12 +43,28 @@ const statusText = (page) => page.locator('#slot-ai .ai-status').textContent();
 // Up to 15 s here (150 checks), not the shared 10 s.
 const waitFor = (check, what, tries = 150) => waitForCheck(check, what, tries);
 
-// The workbench with `file` open and the AI tab shown.
+// Where Wine's WinHTTP, through which the Windows server reaches the AI
+// service, differs from a Windows one: a read started with WinHttpReadData
+// runs in the caller's thread until its buffer is full or the answer ends,
+// so the server gets no piece sooner and cannot hang up on the AI service
+// meanwhile; and a connection dropped halfway through an answer counts as
+// its end.
+const WINE_READS_TO_THE_END = onWindowsServer &&
+  "under Wine, WinHttpReadData waits for a full buffer or the answer's end, so the Windows server sees no piece sooner and cannot hang up meanwhile";
+const WINE_MISSES_A_DROP = onWindowsServer &&
+  "under Wine, WinHTTP takes a connection dropped halfway through an answer for its end";
+
+// A part of a test that needs the server to pass on an answer while it is
+// still coming, reported as skipped where it cannot.
+const whileItComes = (t, name, check) => t.test(name, { skip: WINE_READS_TO_THE_END }, check);
+
+// The workbench with `file` open and the AI tab shown. The page takes the
+// file as the search page hands it on: a path as the service answers it.
 async function openWithFile(file = join(project, 'src', 'app.js')) {
   const page = await browser.newPage();
   await page.goto(server.address, { timeout: 90000 });
   await page.waitForSelector('body[data-ready="true"]', { timeout: 20000 });
-  await page.goto(`${server.origin}/?${new URLSearchParams({ open: file })}`, { timeout: 90000 });
+  await page.goto(`${server.origin}/?${new URLSearchParams({ open: shownPath(file) })}`, { timeout: 90000 });
   await page.waitForSelector('body[data-ready="true"]', { timeout: 20000 });
   await page.getByRole('tab', { name: 'AI' }).click();
   return page;
@@ -64,7 +80,7 @@ async function finished(page, tries = 150) {
     'the answer to end', tries);
 }
 
-test('an answer streams in piece by piece, with the provider and model above it', async () => {
+test('an answer streams in piece by piece, with the provider and model above it', async (t) => {
   const rest = signal();
   standIn.answerWith(async (stream) => {
     await stream.send('# 指摘事項\n\n最初の段落です。\n\n');
@@ -77,12 +93,13 @@ test('an answer streams in piece by piece, with the provider and model above it'
   assert.equal(await page.locator('#ai-target-file').isChecked(), true);
   await review(page);
 
-  // The first piece is on the page while the stand-in still holds the rest back.
-  await answer(page).getByRole('heading', { name: '指摘事項' }).waitFor();
-  assert.match(await answer(page).textContent(), /最初の段落です。/);
-  assert.doesNotMatch(await answer(page).textContent(), /最後の段落/);
-  assert.equal(await page.locator('#slot-ai').getByRole('button', { name: '停止' }).isEnabled(), true);
-  await page.screenshot({ path: artifactPath('ai-panel-streaming.png') });
+  await whileItComes(t, 'the first piece is on the page while the stand-in still holds the rest back', async () => {
+    await answer(page).getByRole('heading', { name: '指摘事項' }).waitFor();
+    assert.match(await answer(page).textContent(), /最初の段落です。/);
+    assert.doesNotMatch(await answer(page).textContent(), /最後の段落/);
+    assert.equal(await page.locator('#slot-ai').getByRole('button', { name: '停止' }).isEnabled(), true);
+    await page.screenshot({ path: artifactPath('ai-panel-streaming.png') });
+  });
 
   rest.release();
   await finished(page);
@@ -104,7 +121,7 @@ test('an answer streams in piece by piece, with the provider and model above it'
   await page.close();
 });
 
-test('"停止" ends the answer, keeps what arrived, and the AI service sees its connection closed', async () => {
+test('"停止" ends the answer, keeps what arrived, and the AI service sees its connection closed', async (t) => {
   const first = signal();
   let sent = 0;
   standIn.answerWith(async (stream) => {
@@ -120,16 +137,19 @@ test('"停止" ends the answer, keeps what arrived, and the AI service sees its 
   });
   const page = await openWithFile();
   await review(page, 'テストケース');
-  await answer(page).getByText('途中までの回答です。').waitFor();
   const record = await first.promise;
+  await whileItComes(t, 'the first piece is on the page before the stop',
+    () => answer(page).getByText('途中までの回答です。').waitFor());
   await page.locator('#slot-ai').getByRole('button', { name: '停止' }).click();
   await finished(page);
   const shownAtStop = await answer(page).textContent();
-  const cutShort = await Promise.race([record.closed.promise, new Promise((resolve) => setTimeout(() => resolve('still open'), 10000))]);
-  assert.equal(cutShort, true);
-  assert.ok(sent < 300, `${sent} pieces sent`);
+  await whileItComes(t, 'the AI service sees its connection closed', async () => {
+    const cutShort = await Promise.race([record.closed.promise, new Promise((resolve) => setTimeout(() => resolve('still open'), 10000))]);
+    assert.equal(cutShort, true);
+    assert.ok(sent < 300, `${sent} pieces sent`);
+  });
   assert.match(await statusText(page), /停止しました/);
-  assert.match(shownAtStop, /途中までの回答です。/);
+  await whileItComes(t, 'what arrived stays on the page', () => assert.match(shownAtStop, /途中までの回答です。/));
   await new Promise((resolve) => setTimeout(resolve, 300));
   assert.equal(await answer(page).textContent(), shownAtStop);
   assert.equal(await alertBox(page).count(), 0);
@@ -137,7 +157,7 @@ test('"停止" ends the answer, keeps what arrived, and the AI service sees its 
   await page.close();
 });
 
-test('a failure is shown as an alert in words, saying whether any of the answer arrived', async () => {
+test('a failure is shown as an alert in words, saying whether any of the answer arrived', async (t) => {
   const page = await openWithFile();
   const cases = [
     {
@@ -149,24 +169,27 @@ test('a failure is shown as an alert in words, saying whether any of the answer 
     },
     {
       name: 'cut',
+      skip: WINE_MISSES_A_DROP,
       script: async (stream) => { await stream.send('ここまでは届きました。\n'); await new Promise((r) => setTimeout(r, 300)); await stream.drop(); },
       alert: [/^通信エラーが発生しました: .+$/s, 'ここまでに届いた回答を下に表示しています。'],
       status: '回答の途中でエラーになりました。',
       answerText: 'ここまでは届きました。',
     },
   ];
-  for (const { name, script, alert, status, answerText } of cases) {
-    standIn.answerWith(script);
-    await review(page);
-    await alertBox(page).waitFor();
-    await finished(page);
-    const lines = await alertBox(page).locator('.ai-error-line').allTextContents();
-    assert.equal(lines.length, alert.length, lines.join(' / '));
-    alert.forEach((expected, i) => (expected instanceof RegExp ? assert.match(lines[i], expected) : assert.equal(lines[i], expected)));
-    assert.equal(await statusText(page), status);
-    assert.equal((await answer(page).textContent()).trim(), answerText);
-    assert.doesNotMatch(await answer(page).textContent(), /\u26A0/);
-    await page.screenshot({ path: artifactPath(`ai-panel-error-${name}.png`) });
+  for (const { name, skip, script, alert, status, answerText } of cases) {
+    await t.test(name, { skip }, async () => {
+      standIn.answerWith(script);
+      await review(page);
+      await alertBox(page).waitFor();
+      await finished(page);
+      const lines = await alertBox(page).locator('.ai-error-line').allTextContents();
+      assert.equal(lines.length, alert.length, lines.join(' / '));
+      alert.forEach((expected, i) => (expected instanceof RegExp ? assert.match(lines[i], expected) : assert.equal(lines[i], expected)));
+      assert.equal(await statusText(page), status);
+      assert.equal((await answer(page).textContent()).trim(), answerText);
+      assert.doesNotMatch(await answer(page).textContent(), /\u26A0/);
+      await page.screenshot({ path: artifactPath(`ai-panel-error-${name}.png`) });
+    });
   }
   // An error before the stream begins (the file went away) shows the service's message the same way.
   const gone = join(project, 'gone.js');
@@ -309,7 +332,7 @@ test('"回答を保存" writes the answer beside its target and asks before repl
   assert.equal(await nameField.inputValue(), 'app.js_仕様書.md');
   await page.keyboard.press('Enter');
   await waitFor(() => existsSync(saved), 'the saved answer');
-  assert.equal(readFileSync(saved, 'utf8'), '# 仕様\n\n本文です。\n');
+  assert.equal(readFileSync(saved, 'utf8'), newFileText('# 仕様\n\n本文です。\n'));
 
   // A second save finds the file and asks; "キャンセル" leaves it alone.
   writeFileSync(saved, 'kept by the user\n');
