@@ -57,6 +57,11 @@ target_include_directories(process_probe PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(process_probe PRIVATE orindel_core shell32)
 add_dependencies(orindel_tests process_probe)
 
+# The stand-in that windows_server_tests copies under the names of the
+# programs the launchers start, to record how each was started.
+add_executable(launch_recorder helpers/launch_recorder.cpp)
+target_link_libraries(launch_recorder PRIVATE orindel_core shell32)
+
 include(GoogleTest)
 # Listed when the tests run, not after each link: a Wine start is not free.
 # Cases that check what Windows does and Wine 8 does not, kept registered
