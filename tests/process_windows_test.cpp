@@ -101,6 +101,9 @@ TEST(WindowsProcessRun, ExitCodesAreTheFull32Bits) {
 
 TEST(WindowsProcessRun, AFailedStartGivesTheSystemsOwnReason) {
     TempDir dir;
+    // The system's text for this one names the file by an insert.
+    const std::string not_a_program = (dir / "not a program.exe").string();
+    write_file(not_a_program, "text");
     struct Case {
         ProcessSpec spec;
         std::string start;
@@ -108,6 +111,7 @@ TEST(WindowsProcessRun, AFailedStartGivesTheSystemsOwnReason) {
         {{.argv = {"orindel-no-such-program"}}, "cannot start 'orindel-no-such-program': "},
         {{.argv = {"cmd.exe"}, .working_dir = (dir / "missing").string()},
          "cannot start 'cmd.exe': working folder '" + (dir / "missing").string() + "': "},
+        {{.argv = {not_a_program}}, "cannot start '" + not_a_program + "': "},
     };
     for (const Case& c : cases) {
         try {
@@ -121,6 +125,7 @@ TEST(WindowsProcessRun, AFailedStartGivesTheSystemsOwnReason) {
             EXPECT_FALSE(reason.empty());
             EXPECT_EQ(reason.find("Windows error"), std::string::npos) << message;
             EXPECT_EQ(reason.find_first_of("\r\n"), std::string::npos) << message;
+            EXPECT_EQ(reason.find("%1"), std::string::npos) << "a placeholder left in: " << message;
         }
     }
 }
@@ -162,11 +167,17 @@ TEST(WindowsDefaultAction, OpensWithTheAssociatedProgramOrSaysWhyNot) {
     open_with_default_action((dir / "opened.cmd").string());
     EXPECT_EQ(lines(wait_for_line(dir / "opened.txt")), "done\n");
 
-    try {
-        open_with_default_action((dir / "missing.txt").string());
-        ADD_FAILURE() << "a missing file was opened";
-    } catch (const ProcessStartError& failure) {
-        EXPECT_NE(std::string(failure.what()).find("missing.txt"), std::string::npos) << failure.what();
+    // Missing, and nothing associated with the extension.
+    write_file(dir / "notes.orindel-unknown", "");
+    for (const char* name : {"missing.txt", "notes.orindel-unknown"}) {
+        try {
+            open_with_default_action((dir / name).string());
+            ADD_FAILURE() << name << " was opened";
+        } catch (const ProcessStartError& failure) {
+            std::string message = failure.what();
+            EXPECT_EQ(message.rfind("cannot open '" + (dir / name).string() + "': ", 0), 0u) << message;
+            EXPECT_EQ(message.find("%1"), std::string::npos) << "a placeholder left in: " << message;
+        }
     }
 }
 

@@ -83,9 +83,28 @@ private:
     HANDLE handle_ = nullptr;
 };
 
+// "%1" in `text` (not "%10" and the like) replaced by `subject`.
+std::string with_first_insert(std::string_view text, std::string_view subject) {
+    std::string filled;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        bool insert = text.compare(at, 2, "%1") == 0 &&
+                      (at + 2 == text.size() || text[at + 2] < '0' || text[at + 2] > '9');
+        if (!insert) {
+            filled += text[at];
+            continue;
+        }
+        filled += subject;
+        ++at;
+    }
+    return filled;
+}
+
 // The system's own words for a Windows error code, in UTF-8, without the
-// line break FormatMessageW ends them with.
-std::string system_reason(DWORD code) {
+// line break FormatMessageW ends them with. Some texts name the file they
+// are about by an insert ("%1 is not a valid Win32 application."); it is
+// filled with `subject`, the program or target, so that no placeholder
+// reaches the user.
+std::string system_reason(DWORD code, std::string_view subject) {
     wchar_t* buffer = nullptr;
     DWORD length = ::FormatMessageW(
         FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code,
@@ -94,8 +113,8 @@ std::string system_reason(DWORD code) {
     ::LocalFree(buffer);
     while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' || reason.back() == ' '))
         reason.pop_back();
-    if (reason.empty()) reason = "Windows error " + std::to_string(code);
-    return reason;
+    if (reason.empty()) return "Windows error " + std::to_string(code);
+    return with_first_insert(reason, subject);
 }
 
 // The errno value that fits a Windows error code.
@@ -134,7 +153,8 @@ int error_number_of(DWORD code) {
 std::string program_of(const ProcessSpec& spec) { return spec.argv.empty() ? std::string() : spec.argv[0]; }
 
 [[noreturn]] void fail_start(const ProcessSpec& spec, DWORD code, const std::string& what_failed = {}) {
-    throw ProcessStartError(start_failure_message(program_of(spec), what_failed, system_reason(code)),
+    const std::string program = program_of(spec);
+    throw ProcessStartError(start_failure_message(program, what_failed, system_reason(code, program)),
                             error_number_of(code));
 }
 
@@ -477,7 +497,8 @@ public:
         DWORD failure = opened ? 0 : ::GetLastError();
         if (SUCCEEDED(com)) ::CoUninitialize();
         if (!opened)
-            throw ProcessStartError("cannot open '" + target + "': " + system_reason(failure), error_number_of(failure));
+            throw ProcessStartError("cannot open '" + target + "': " + system_reason(failure, target),
+                                    error_number_of(failure));
     }
 };
 
