@@ -36,10 +36,10 @@ else()
   set(ORINDEL_PROGRAM_SOURCE_DIR ${PROJECT_SOURCE_DIR})
   set(ORINDEL_PROGRAM_BUILD_DIR ${PROJECT_BINARY_DIR})
 endif()
-# bcrypt: the random source; shell32, ole32 and uuid: the known folders and
-# the shell's default action (ShellExecuteExW); winhttp: the AI services'
-# client.
-set(ORINDEL_CORE_LIBRARIES httplib nlohmann_json Threads::Threads bcrypt shell32 ole32 uuid winhttp)
+# bcrypt: the random source; shell32, shlwapi, ole32 and uuid: the known
+# folders and the shell's default action (ShellExecuteExW, with a file URL
+# where a path holds %NAME%); winhttp: the AI services' client.
+set(ORINDEL_CORE_LIBRARIES httplib nlohmann_json Threads::Threads bcrypt shell32 shlwapi ole32 uuid winhttp)
 
 # The window: the Edge web view through the webview library loaded at run
 # time, Edge in app mode, or the default browser (window/window_windows.cpp).

@@ -27,6 +27,7 @@
 #include <windows.h>
 #include <objbase.h>
 #include <shellapi.h>
+#include <shlwapi.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -42,6 +43,7 @@
 #include "app/platform/process.h"
 #include "app/platform/process_environment.h"
 #include "app/platform/utf16.h"
+#include "app/platform/windows_path.h"
 #include "app/platform/windows_start.h"
 
 namespace orindel {
@@ -400,6 +402,33 @@ void relay_rest(Handle pipe) {
     }).detach();
 }
 
+// `text` with every %NAME% of a set variable replaced, as the shell does.
+std::wstring expanded(const std::wstring& text) {
+    DWORD size = ::ExpandEnvironmentStringsW(text.c_str(), nullptr, 0);
+    if (size == 0) return text;
+    std::wstring out(size, L'\0');
+    size = ::ExpandEnvironmentStringsW(text.c_str(), out.data(), size);
+    out.resize(size > 0 ? size - 1 : 0);
+    return out;
+}
+
+// What the shell is given to open `target`. The shell replaces %NAME% in the
+// file it opens by the variable's value, asked to or not, so that a path
+// such as C:\%TEMP%\a.txt would open another file, or none. A path that
+// this would change goes as a file URL, which the shell turns back into the
+// path without expanding anything; every other path, and an address, goes
+// as it is.
+std::wstring shell_file_for(const std::string& target) {
+    std::wstring file = wide_from_utf8(target);
+    if (!windows_path::is_absolute(target) || expanded(file) == file) return file;
+    // Each character becomes at most three escaped UTF-8 bytes.
+    std::wstring url(9 * file.size() + 16, L'\0');
+    DWORD length = static_cast<DWORD>(url.size());
+    if (::UrlCreateFromPathW(file.c_str(), url.data(), &length, 0) != S_OK) return file;
+    url.resize(length);
+    return url;
+}
+
 class WindowsProcessLauncher : public ProcessLauncher {
 public:
     ProcessResult run(const ProcessSpec& spec) override {
@@ -486,7 +515,7 @@ public:
         // The shell may hand the target to extensions that need COM on this
         // thread.
         HRESULT com = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
-        std::wstring file = wide_from_utf8(target);
+        std::wstring file = shell_file_for(target);
         SHELLEXECUTEINFOW info{};
         info.cbSize = sizeof info;
         info.fMask = SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;
