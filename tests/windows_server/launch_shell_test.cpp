@@ -5,14 +5,15 @@
 // program ran, in which folder, with which arguments.
 //
 // Wine's cmd.exe carries these lines as Windows' does only so far: its start
-// command takes the words after /k apart and joins them again without their
-// quotes, so a script name with "&", "^", "%" or parentheses breaks there
-// (the exact line is checked in launch_command_lines_test.cpp instead), and
-// it drops a per-cent sign that stands behind a caret, which Windows' cmd.exe
-// keeps. Those names are left out here. Wine opens no console window.
+// command takes the words after /k apart and joins them again, quoting only
+// those with a blank, so a script name with "&", "^", "%" or parentheses
+// breaks there (the exact line is checked in launch_command_lines_test.cpp
+// instead), and it drops a per-cent sign that stands behind a caret, which
+// Windows' cmd.exe keeps. Those names are left out here. Wine opens no
+// console window. A program that fails at once is shown with a stand-in
+// cmd.exe (launch_command_lines_test.cpp): through cmd.exe and a batch file
+// it takes Wine longer than the launchers watch a start.
 #include <gtest/gtest.h>
-
-#include <nlohmann/json.hpp>
 
 #include "support/api_calls.h"
 #include "support/workspace_server.h"
@@ -107,18 +108,6 @@ TEST_F(WindowsLaunchThroughWineShell, VscodesBatchFileGetsThePathAsItsOneArgumen
             stand_ins().clear();
         }
     }
-}
-
-TEST_F(WindowsLaunchThroughWineShell, VscodeFailingAtOnceAnswers500WithItsFirstErrorLine) {
-    // The shell ends with what the batch file's last command ended with.
-    stand_ins().behave(2, 0, "code: the installation is broken");
-    httplib::Result answer = open_vscode(windows_path(base()));
-    ASSERT_TRUE(answer);
-    EXPECT_EQ(answer->status, 500);
-    EXPECT_EQ(test::json_of(answer),
-              (nlohmann::json{{"detail", "VS Codeの起動に失敗しました。PATHに 'code' が通っているか確認してください。"},
-                              {"reason", "code: the installation is broken"}}));
-    EXPECT_EQ(stand_ins().wait_for("Code.exe").size(), 1u);
 }
 
 }  // namespace
