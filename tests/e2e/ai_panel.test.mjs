@@ -50,7 +50,7 @@ const waitFor = (check, what, tries = 150) => waitForCheck(check, what, tries);
 // meanwhile; and a connection dropped halfway through an answer counts as
 // its end.
 const WINE_READS_TO_THE_END = onWindowsServer &&
-  "under Wine, WinHttpReadData waits for a full buffer or the answer's end, so the Windows server sees no piece sooner and cannot hang up meanwhile";
+  "under Wine, WinHTTP holds back a piece that came in one packet with the answer's head until more arrives, so the Windows server sees the stand-in's first piece only at the end and cannot hang up meanwhile";
 const WINE_MISSES_A_DROP = onWindowsServer &&
   "under Wine, WinHTTP takes a connection dropped halfway through an answer for its end";
 

@@ -45,7 +45,7 @@ constexpr milliseconds WINHTTP_LIMIT_MARGIN{5000};
 // report that comes after the call has given up still finds it; the buffers
 // WinHTTP reads into and writes from live here for the same reason.
 struct Channel {
-    enum class Event { Connected, HeadSent, PieceWritten, HeadersAvailable, PieceRead, Failed };
+    enum class Event { Connected, HeadSent, PieceWritten, HeadersAvailable, DataAvailable, PieceRead, Failed };
     struct Report {
         Event event;
         DWORD value = 0;  // bytes written or read; the error of Failed
@@ -81,6 +81,9 @@ void CALLBACK on_status(HINTERNET, DWORD_PTR context, DWORD status, LPVOID info,
             channel.report({Event::PieceWritten, *static_cast<DWORD*>(info)});
             break;
         case WINHTTP_CALLBACK_STATUS_HEADERS_AVAILABLE: channel.report({Event::HeadersAvailable}); break;
+        case WINHTTP_CALLBACK_STATUS_DATA_AVAILABLE:
+            channel.report({Event::DataAvailable, *static_cast<DWORD*>(info)});
+            break;
         case WINHTTP_CALLBACK_STATUS_READ_COMPLETE: channel.report({Event::PieceRead, length}); break;
         case WINHTTP_CALLBACK_STATUS_SECURE_FAILURE: {
             std::lock_guard lock(channel.mutex);
@@ -229,14 +232,17 @@ private:
                     break;
                 case Event::HeadersAvailable:
                     take_head();
-                    going_on = read_next_piece();
+                    going_on = wait_for_data();
                     break;
-                case Event::PieceRead:
+                case Event::DataAvailable:
                     if (report->value == 0) {  // the end of the body
                         request_.close();
                         return answer_.finish("");
                     }
-                    going_on = answer_.take_body({channel_->read_buffer.data(), report->value}) && read_next_piece();
+                    going_on = read_available(report->value);
+                    break;
+                case Event::PieceRead:
+                    going_on = answer_.take_body({channel_->read_buffer.data(), report->value}) && wait_for_data();
                     break;
                 case Event::Failed: {
                     request_.close();
@@ -333,14 +339,22 @@ private:
     }
 
     // Tells the reader that everything that arrived has been handed on, then
-    // asks for the next piece of the body.
-    bool read_next_piece() {
+    // waits for more of the body. Asking what has arrived before reading
+    // means a read never waits for a buffer to fill: each piece is handed on
+    // as it comes.
+    bool wait_for_data() {
         if (reader_.caught_up && !reader_.caught_up()) {
             answer_.stop();
             return false;
         }
-        if (::WinHttpReadData(request_.get(), channel_->read_buffer.data(), RECEIVE_BUFFER_BYTES, nullptr))
-            return true;
+        if (::WinHttpQueryDataAvailable(request_.get(), nullptr)) return true;
+        call_failure_ = ::GetLastError();
+        return false;
+    }
+
+    bool read_available(DWORD available) {
+        DWORD wanted = std::min(available, RECEIVE_BUFFER_BYTES);
+        if (::WinHttpReadData(request_.get(), channel_->read_buffer.data(), wanted, nullptr)) return true;
         call_failure_ = ::GetLastError();
         return false;
     }
