@@ -12,6 +12,7 @@
 #include "app/endpoints/git_commit.h"
 #include "app/endpoints/git_history_and_show.h"
 #include "app/endpoints/grep.h"
+#include "app/endpoints/project_files.h"
 #include "app/endpoints/init_state.h"
 #include "app/endpoints/launch.h"
 #include "app/endpoints/model_lists.h"
@@ -75,6 +76,7 @@ void register_routes(Router& router, const ProgramState& state) {
     add(router, state, "GET", "/api/git/branch", "git_branch", git_branch);
     add(router, state, "GET", "/api/git/staged", "git_staged", git_staged);
     add(router, state, "GET", "/api/grep", "api_grep", api_grep);
+    add(router, state, "GET", "/api/files", "api_project_files", api_project_files);
     add(router, state, "POST", "/api/export_notebook", "api_export_notebook", api_export_notebook);
     add(router, state, "POST", "/api/log/error", "log_frontend_error", log_frontend_error);
 }

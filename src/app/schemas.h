@@ -213,6 +213,14 @@ struct GitShowQuery {
 };
 
 // /api/grep
+struct ProjectFilesQuery {
+    std::string target_dir;
+    static constexpr auto fields() {
+        using R = ProjectFilesQuery;
+        return std::array{Field<R>{"target_dir", &R::target_dir, REQUIRED_MEMBER}};
+    }
+};
+
 struct GrepQuery {
     std::string target_dir;
     std::string keyword;

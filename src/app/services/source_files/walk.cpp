@@ -95,7 +95,7 @@ void walk_source_files(const std::string& root, const SourceWalkRules& rules,
         if (!list_entries(folder.path, rules, listing)) continue;
         bool go_on = true;
         for (const std::string& name : listing.files) {
-            if (!has_listed_extension(name, rules.extensions)) continue;
+            if (!rules.every_extension && !has_listed_extension(name, rules.extensions)) continue;
             path = join_path(folder.path, name);
             relative = folder.relative.empty() ? name : folder.relative + "/" + name;
             if (!visit(SourceFile{name, path, relative})) {

@@ -19,6 +19,7 @@ struct SourceWalkRules {
     std::span<const std::string_view> extensions;       // lower-case suffixes
     std::span<const std::string_view> skipped_folders;  // exact names
     std::string tool_folder;                            // also skipped; empty skips nothing
+    bool every_extension = false;                       // every file qualifies, whatever its name
 };
 
 // One qualifying file. The views stay valid only during the visit.
