@@ -107,3 +107,17 @@ test('an AI failure marker is told in words: the provider\'s message, or that no
   assert.deepEqual(describeFailure('x', { arrived: true }),
     { lines: ['x', 'ここまでに届いた回答を下に表示しています。'], status: '回答の途中でエラーになりました。' });
 });
+
+test('quick open ranks the paths whose names take the typed letters best', async () => {
+  const { matchPath, bestMatches } = await import('../../app/static/js/quick_open_match.js');
+  assert.equal(matchPath('xyz', 'src/app.js'), null);
+  assert.deepEqual(matchPath('apjs', 'src/app.js').indices, [4, 5, 8, 9]);
+  assert.deepEqual(matchPath('', 'a').indices, []);
+  assert.ok(matchPath('A P', 'src/app.js'));  // letter case and blanks aside
+  const paths = ['docs/mapping/a.txt', 'src/main.js', 'src/domain/main_test.js', 'tools/make_index.js', 'main.c'];
+  // Whole words first; letters scattered over a path still match, below them.
+  assert.deepEqual(bestMatches('main', paths).map((m) => m.path),
+    ['main.c', 'src/main.js', 'src/domain/main_test.js', 'tools/make_index.js', 'docs/mapping/a.txt']);
+  assert.deepEqual(bestMatches('mjs', paths).map((m) => m.path).slice(0, 2), ['src/main.js', 'tools/make_index.js']);
+  assert.equal(bestMatches('s', Array.from({ length: 80 }, (_, i) => `s${i}`)).length, 50);
+});

@@ -260,6 +260,37 @@ for (const { key, page: address } of PAGE_KEYS) {
   });
 }
 
+test('Ctrl+P finds a file of the folder by a fuzzy part of its path and opens it; Escape leaves everything as it was', async () => {
+  const page = await openWorkbench();
+  await treeItem(page, 'notes.txt').dblclick();
+  await clickIntoEditor(page);
+  await page.keyboard.press('Control+P');
+  const dialog = page.getByRole('dialog', { name: 'ファイルを開く' });
+  const field = dialog.getByRole('combobox');
+  await field.waitFor();
+  assert.equal(await page.locator('.quick-input-widget:visible').count(), 0);
+  // Letters of the deep file's name, in order but not together.
+  await field.fill('dpstfile');
+  const first = dialog.getByRole('option').first();
+  await waitFor(async () => (await first.getAttribute('title')) === `${DEEP.join('/')}/${DEEP_FILE}`, 'the deep file ranked first');
+  assert.match(await dialog.locator('.quick-open-note').textContent(), /件中 1 件を表示/);
+  await page.screenshot({ path: artifactPath('quick-open.png') });
+  await page.keyboard.press('Enter');
+  await tab(page, DEEP_FILE).waitFor();
+  assert.equal(await dialog.count(), 0);
+  assert.equal(await editorText(page), 'deep\n');
+
+  // The arrows choose among several; Escape closes without opening.
+  await page.keyboard.press('Control+P');
+  await field.fill('app');
+  await waitFor(async () => (await dialog.getByRole('option').count()) >= 1, 'matches for app');
+  assert.equal(await dialog.getByRole('option').first().getAttribute('title'), 'src/app.js');
+  await page.keyboard.press('Escape');
+  assert.equal(await dialog.count(), 0);
+  assert.deepEqual(await tabTitles(page), ['notes.txt', DEEP_FILE]);
+  await page.close();
+});
+
 test('the editor\'s command palette opens on Ctrl+Shift+P', async () => {
   const page = await openWorkbench();
   await treeItem(page, 'notes.txt').dblclick();

@@ -107,6 +107,7 @@ export const api = {
   openPaint: (filepath) => post('/api/file/open-paint', { filepath }),
   runScript: (filepath) => post('/api/file/run-terminal', { filepath }),
   exportNotebook: (filepath) => post('/api/export_notebook', { filepath, code: '' }),
+  projectFiles: (targetDir) => get('/api/files', { target_dir: targetDir }),
   dockerProjects: () => get('/api/docker/projects'),
   saveDockerProject: (project) => post('/api/docker/projects', project),
   deleteDockerProject: (path) => requestJson('/api/docker/projects', { method: 'DELETE', query: { path } }),

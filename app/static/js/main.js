@@ -17,6 +17,7 @@ import { AiPanel } from './ai_panel.js';
 import { installFixMerge } from './fix_dialog.js';
 import { Launchers } from './launchers.js';
 import { DockerPanel } from './docker_panel.js';
+import { makeQuickOpen } from './quick_open.js';
 
 const $ = (id) => document.getElementById(id);
 
@@ -54,6 +55,7 @@ const tree = new FolderTree($('tree'), {
 
 const launchers = new Launchers({ notify });
 const docker = new DockerPanel($('slot-docker'), { currentFolder: () => listing?.current_path, notify });
+const quickOpen = makeQuickOpen({ currentFolder: () => listing?.current_path, openFile: (path) => openFile(path) });
 
 const git = new GitPanel($('git-section'), {
   editor,
@@ -302,6 +304,7 @@ function focusAiPanel() {
 // here, before the editor sees them, so that one key does one thing.
 const GLOBAL_KEYS = [
   { mod: true, shift: false, key: 's', run: () => editor.saveActive() },
+  { mod: true, shift: false, key: 'p', run: () => quickOpen() },
   { mod: true, shift: true, key: 'f', run: () => openSearch() },
   { mod: true, shift: true, key: 'e', run: () => tree.focus() },
   { mod: true, shift: true, key: 'a', run: () => focusAiPanel() },
