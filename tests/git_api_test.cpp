@@ -73,6 +73,44 @@ TEST_F(GitApi, HistoryNewestFirstWithSubjectsCutAtSeparators) {
                                            {{"hash", first}, {"date", "2024-03-05"}, {"message", "first"}}}}}));
 }
 
+TEST_F(GitApi, AFollowedHistoryGoesBackAcrossARenameWithAuthorTimeAndPath) {
+    fs::path repo = folder();
+    test::init_repo(repo);
+    test::commit_files(repo, {{"tool.py", "one\n"}}, "add tool");
+    std::string first = head_hash(repo);
+    test::commit_files(repo, {{"tool.py", "two\n"}, {"other.txt", "x\n"}}, "change tool");
+    std::string second = head_hash(repo);
+    fs::create_directories(repo / "src");
+    test::git(repo, {"mv", "tool.py", "src/tool.py"});
+    test::git(repo, {"commit", "-q", "-m", "move into src"});
+    std::string moved = head_hash(repo);
+
+    // The Part's history stops at the move; the followed one goes on, each
+    // entry naming the file's path in its commit.
+    EXPECT_EQ(history(repo / "src/tool.py").body.at("history").size(), 1u);
+    test::JsonAnswer followed =
+        test::get_json(server(), "/api/git/history", {{"filepath", (repo / "src/tool.py").string()}, {"follow", "true"}});
+    ASSERT_EQ(followed.status, 200);
+    // The time's offset is the machine's own zone, which the commits took.
+    ordered_json entries = followed.body.at("history");
+    for (auto& each : entries) {
+        EXPECT_TRUE(each.at("time").get<std::string>().starts_with("2024-03-05T10:00:00")) << each.dump();
+        each["time"] = "";
+    }
+    auto entry = [](const std::string& hash, const std::string& message, const std::string& path) {
+        return ordered_json{{"hash", hash}, {"date", "2024-03-05"}, {"message", message}, {"author", "Orindel Test"},
+                            {"time", ""}, {"path", path}};
+    };
+    EXPECT_EQ(entries, (ordered_json{entry(moved, "move into src", "src/tool.py"),
+                                                         entry(second, "change tool", "tool.py"),
+                                                         entry(first, "add tool", "tool.py")}));
+
+    // A version from before the move, by its path then.
+    httplib::Params params{{"filepath", (repo / "src/tool.py").string()}, {"commit_hash", first}, {"path_in_commit", "tool.py"}};
+    EXPECT_EQ(test::get_json(server(), "/api/git-show", params).body, (ordered_json{{"code", "one\n"}}));
+    EXPECT_EQ(show(repo / "src/tool.py", first).status, 404);
+}
+
 TEST_F(GitApi, HistoryIsEmptyForFilesWithoutCommits) {
     fs::path repo = folder() / "repo";
     test::init_repo(repo);

@@ -201,14 +201,29 @@ struct FilepathQuery {
     }
 };
 
-// /api/git-show
+// /api/git/history; `follow` (an addition) follows the file across renames
+// and adds each commit's author, time and path.
+struct GitHistoryQuery {
+    std::string filepath;
+    bool follow = false;
+    static constexpr auto fields() {
+        using R = GitHistoryQuery;
+        return std::array{Field<R>{"filepath", &R::filepath, REQUIRED_MEMBER},
+                          Field<R>{"follow", &R::follow, OPTIONAL_MEMBER}};
+    }
+};
+
+// /api/git-show; `path_in_commit` (an addition) names the file's path in that
+// commit when it was elsewhere then (a followed history's `path`).
 struct GitShowQuery {
     std::string filepath;
     std::string commit_hash = "HEAD";
+    std::string path_in_commit;
     static constexpr auto fields() {
         using R = GitShowQuery;
         return std::array{Field<R>{"filepath", &R::filepath, REQUIRED_MEMBER},
-                          Field<R>{"commit_hash", &R::commit_hash, OPTIONAL_MEMBER}};
+                          Field<R>{"commit_hash", &R::commit_hash, OPTIONAL_MEMBER},
+                          Field<R>{"path_in_commit", &R::path_in_commit, OPTIONAL_MEMBER}};
     }
 };
 

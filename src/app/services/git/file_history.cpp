@@ -76,4 +76,25 @@ std::vector<CommitEntry> parse_history(std::string_view log_output) {
     return entries;
 }
 
+std::vector<FollowedCommitEntry> parse_followed_history(std::string_view log_output) {
+    std::vector<FollowedCommitEntry> entries;
+    std::size_t start = log_output.find('\x1e');
+    while (start != std::string_view::npos) {
+        std::size_t end = log_output.find('\x1e', start + 1);
+        std::string_view record = log_output.substr(start + 1, end == std::string_view::npos ? end : end - start - 1);
+        start = end;
+        std::size_t line_end = record.find('\n');
+        std::vector<std::string_view> parts = split_at_separators(record.substr(0, line_end));
+        if (parts.size() < 5 || line_end == std::string_view::npos) continue;
+        std::string_view path = text::trim(record.substr(line_end + 1));
+        path = path.substr(0, path.find('\n'));
+        if (path.empty()) continue;
+        entries.push_back({{std::string(parts[0]), std::string(parts[1]), std::string(parts[2])},
+                           std::string(parts[3]),
+                           std::string(parts[4]),
+                           std::string(path)});
+    }
+    return entries;
+}
+
 }  // namespace orindel

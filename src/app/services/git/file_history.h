@@ -38,6 +38,23 @@ struct CommitEntry {
     std::string message;
 };
 
+// A history that follows the file across renames (log --follow --name-only):
+// each record starts with an RS character (0x1E) and holds the fields above,
+// then the author's name and the author date in strict ISO 8601; the file's
+// path in that commit follows on the next line.
+inline constexpr std::string_view FOLLOWED_HISTORY_FORMAT = "--pretty=format:%x1e%h<SEP>%ad<SEP>%s<SEP>%an<SEP>%aI";
+
+struct FollowedCommitEntry {
+    CommitEntry commit;
+    std::string author;
+    std::string time;  // the author date, 2024-03-05T10:00:00+09:00
+    std::string path;  // the file's path in that commit, relative to the top folder
+};
+
+// The entries of a followed log's output; records without all five fields
+// or without a path are skipped.
+std::vector<FollowedCommitEntry> parse_followed_history(std::string_view log_output);
+
 // The entries of the log output, one per line: a line is split at every
 // "<SEP>", lines of fewer than three parts are skipped, parts after the third
 // are dropped (so a subject holding "<SEP>" is cut there). Blank output gives
