@@ -121,3 +121,14 @@ test('quick open ranks the paths whose names take the typed letters best', async
   assert.deepEqual(bestMatches('mjs', paths).map((m) => m.path).slice(0, 2), ['src/main.js', 'tools/make_index.js']);
   assert.equal(bestMatches('s', Array.from({ length: 80 }, (_, i) => `s${i}`)).length, 50);
 });
+
+test('a history entry\'s age is said in its largest whole unit', async () => {
+  const { relativeTime } = await import('../../app/static/js/relative_time.js');
+  const now = Date.parse('2026-12-18T12:00:00Z');
+  const cases = [
+    ['2026-12-18T11:59:30Z', 'たった今'], ['2026-12-18T11:55:00+00:00', '5分前'], ['2026-12-18T20:00:00+09:00', '1時間前'],
+    ['2026-12-15T12:00:00Z', '3日前'], ['2026-12-01T12:00:00Z', '2週間前'], ['2026-09-01T12:00:00Z', '3か月前'],
+    ['2024-03-05T10:00:00+00:00', '2年前'], ['not a time', ''],
+  ];
+  for (const [time, said] of cases) assert.equal(relativeTime(time, now), said, time);
+});

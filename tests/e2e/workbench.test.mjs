@@ -389,6 +389,51 @@ test('history lists the commits, a past version opens read-only and as a diff, a
   await page.close();
 });
 
+test('the Git section shows the active tab\'s history by itself, across a rename, with author and age, and after a commit', { skip: WITHOUT_GIT }, async () => {
+  const repo = join(project, '..', 'renames');
+  mkdirSync(repo, { recursive: true });
+  git(repo, 'init', '-q');
+  writeFileSync(join(repo, 'tool.py'), 'one\n');
+  writeFileSync(join(repo, 'other.txt'), 'other\n');
+  git(repo, 'add', '-A');
+  git(repo, 'commit', '-q', '-m', 'add tool');
+  mkdirSync(join(repo, 'src'));
+  git(repo, 'mv', 'tool.py', 'src/tool.py');
+  git(repo, 'commit', '-q', '-m', 'move into src');
+  const page = await openWorkbench();
+  await openFolder(page, repo);
+  await treeItem(page, 'other.txt').dblclick();
+  await tab(page, 'other.txt').waitFor();
+  // Showing the section is enough; switching tabs follows.
+  await page.locator('#side-panel').getByRole('tab', { name: 'Git', exact: true }).click();
+  const messages = () => page.locator('.history-message').allTextContents();
+  await waitFor(async () => (await messages()).join('|') === 'add tool', 'the history of other.txt');
+  await treeItem(page, 'src').click();
+  await treeItem(page, 'tool.py').dblclick();
+  await tab(page, 'tool.py').waitFor();
+  await waitFor(async () => (await messages()).join('|') === 'move into src|add tool', 'the history across the rename');
+  const before = page.locator('.history-entry').nth(1);
+  assert.equal(await before.locator('.history-author').textContent(), git(repo, 'log', '-1', '--format=%an', 'HEAD~1').trim());
+  assert.equal(await before.locator('.history-path').textContent(), 'tool.py');
+  assert.match(await before.locator('.history-date').textContent(), /前$|たった今/);
+  await before.getByRole('button', { name: /^表示/ }).click();
+  const hash = (await before.locator('.history-hash').textContent()).trim();
+  await tab(page, `tool.py @${hash}`).waitFor();
+  assert.equal(await page.evaluate(() => window.monaco.editor.getEditors()[0].getValue()), 'one\n');
+  await page.screenshot({ path: artifactPath('history-followed.png') });
+
+  // A commit from the section adds its entry to the list shown.
+  writeFileSync(join(repo, 'src', 'tool.py'), 'two\n');
+  await tab(page, 'tool.py').first().click();
+  await page.getByRole('button', { name: 'コミット', exact: true }).click();
+  const question = page.getByRole('dialog', { name: 'コミット' });
+  await question.waitFor();
+  await page.keyboard.type('second tool');
+  await page.keyboard.press('Enter');
+  await waitFor(async () => (await messages())[0] === 'second tool', 'the new commit at the top');
+  await page.close();
+});
+
 test('git init starts a repository in a plain folder', { skip: WITHOUT_GIT }, async () => {
   const plain = join(project, '..', 'plain');
   mkdirSync(plain, { recursive: true });

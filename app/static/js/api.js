@@ -94,8 +94,11 @@ export const api = {
   rename: (filepath, newName) => post('/api/file/rename', { filepath, new_name: newName }),
   copy: (filepath, destinationFolder) => post('/api/file/copy', { filepath, code: destinationFolder }),
   remove: (filepath) => post('/api/file/delete', { filepath, code: '' }),
-  gitHistory: (filepath) => get('/api/git/history', { filepath }),
-  gitShow: (filepath, commitHash) => get('/api/git-show', { filepath, commit_hash: commitHash }),
+  // Followed across renames: each entry also has `author`, `time` and `path`.
+  gitHistory: (filepath) => get('/api/git/history', { filepath, follow: 'true' }),
+  gitShow: (filepath, commitHash, pathInCommit) =>
+    get('/api/git-show', pathInCommit ? { filepath, commit_hash: commitHash, path_in_commit: pathInCommit }
+                                      : { filepath, commit_hash: commitHash }),
   gitCommit: (filepath, message) => post('/api/git/commit', { filepath, message }),
   gitStaged: (path) => get('/api/git/staged', { path }),
   gitInit: (folderpath) => post('/api/git/init', { folderpath }),

@@ -5,6 +5,7 @@ import { el, button } from './dom.js';
 import { api, addedReason } from './api.js';
 import { baseName } from './paths.js';
 import { askText, showMessage } from './dialogs.js';
+import { relativeTime } from './relative_time.js';
 
 export class GitPanel {
   // `currentFile()` and `currentFolder()` name what the actions work on;
@@ -24,38 +25,71 @@ export class GitPanel {
         button('コミット', () => this.commit(this.currentFile() || this.currentFolder())),
         button('Git初期化', () => this.init(this.currentFolder()))),
       this.caption, this.list);
+    // Shown, the section follows the active tab without a click.
+    new IntersectionObserver((seen) => { if (seen.some((item) => item.isIntersecting)) this.followActiveFile(); })
+      .observe(this.caption);
   }
 
-  async showHistory(path = this.currentFile()) {
-    if (!path) { await showMessage('履歴を見るファイルを先に開いてください。'); return; }
+  // `quietly`: shown for the active tab by itself, so a file outside git or
+  // a failure only says so in the caption, never in a dialog.
+  async showHistory(path = this.currentFile(), { quietly = false } = {}) {
+    if (!path) {
+      if (quietly) return;
+      await showMessage('履歴を見るファイルを先に開いてください。');
+      return;
+    }
+    this.shownPath = path;
     let answer;
     try {
       answer = await api.gitHistory(path);
     } catch (failure) {
-      await showMessage(failure.message, '履歴を取得できませんでした');
+      if (this.shownPath !== path) return;
+      if (quietly) {
+        this.caption.textContent = `${baseName(path)}: ${failure.message}`;
+        this.list.replaceChildren();
+      } else {
+        await showMessage(failure.message, '履歴を取得できませんでした');
+      }
       return;
     }
+    if (this.shownPath !== path) return;  // another tab's history was asked for meanwhile
     this.caption.textContent = answer.history.length
       ? `${baseName(path)} の履歴（${answer.history.length}件）`
       : `${baseName(path)} にはコミットの履歴がありません。`;
-    this.list.replaceChildren(...answer.history.map((entry) => this.entryNode(path, entry)));
+    const currentPath = answer.history[0]?.path;
+    this.list.replaceChildren(...answer.history.map((entry) => this.entryNode(path, entry, currentPath)));
   }
 
-  entryNode(path, entry) {
+  // The history of the active tab, when the Git section is the one shown.
+  followActiveFile() {
+    const path = this.currentFile();
+    if (path && path !== this.shownPath && this.isShown()) this.showHistory(path, { quietly: true });
+  }
+
+  isShown() { return Boolean(this.list.offsetParent); }
+
+  entryNode(path, entry, currentPath) {
+    const when = entry.time ? relativeTime(entry.time) : entry.date;
     const summary = `${entry.date} ${entry.hash} ${entry.message}`;
+    // An entry from before a rename names the file's path then.
+    const renamed = entry.path && currentPath && entry.path !== currentPath;
     return el('li', { class: 'history-entry' },
       el('div', { class: 'history-text' },
-        el('span', { class: 'history-date', text: entry.date }), ' ',
+        el('span', { class: 'history-date', text: when, title: entry.time || entry.date }), ' ',
         el('code', { class: 'history-hash', text: entry.hash }), ' ',
         el('span', { class: 'history-message', text: entry.message })),
+      el('div', { class: 'history-meta' },
+        entry.author ? el('span', { class: 'history-author', text: entry.author }) : null,
+        renamed ? el('span', { class: 'history-path', text: entry.path, title: '当時のパス' }) : null),
       el('div', { class: 'history-actions' },
-        button('表示', () => this.openVersion(path, entry.hash, 'past'), { 'aria-label': `表示: ${summary}` }),
-        button('差分', () => this.openVersion(path, entry.hash, 'diff'), { 'aria-label': `差分: ${summary}` })));
+        button('表示', () => this.openVersion(path, entry, 'past'), { 'aria-label': `表示: ${summary}` }),
+        button('差分', () => this.openVersion(path, entry, 'diff'), { 'aria-label': `差分: ${summary}` })));
   }
 
-  async openVersion(path, hash, how) {
+  async openVersion(path, entry, how) {
+    const hash = entry.hash;
     try {
-      const { code } = await api.gitShow(path, hash);
+      const { code } = await api.gitShow(path, hash, entry.path);
       if (how === 'diff') {
         if (!this.editor.textTabOf(path)) await this.editor.openFile(path);
         this.editor.openDiff(path, hash, code);
@@ -93,6 +127,7 @@ export class GitPanel {
       await this.reportRefusal(path, failure);
     }
     await this.onChanged();
+    if (this.shownPath) await this.showHistory(this.shownPath, { quietly: true });
   }
 
   // What a commit of `path` would take, or null when it cannot be told.

@@ -34,7 +34,7 @@ function notify(message) {
 // A save can change the file's git mark; the tree follows the tab shown.
 const editor = new EditorArea({
   tabList: $('tabs'), host: $('editor-host'), onChange: updateStatus, onSaved: () => refreshTree(),
-  onActivate: (tab) => { if (tab) tree.reveal(tab.path); },
+  onActivate: (tab) => { if (tab) { tree.reveal(tab.path); git.followActiveFile(); } },
 });
 
 const tree = new FolderTree($('tree'), {
