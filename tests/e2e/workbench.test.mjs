@@ -374,6 +374,8 @@ test('history lists the commits, a past version opens read-only and as a diff, a
   await entries.nth(1).getByRole('button', { name: /^差分/ }).click();
   await page.locator('.monaco-diff-editor').first().waitFor();
   await page.waitForTimeout(500);
+  // No empty gutter column beside the line numbers.
+  assert.equal(await page.locator('.monaco-diff-editor .gutter').count(), 0);
   await page.screenshot({ path: artifactPath('diff.png') });
 
   await page.getByRole('button', { name: 'コミット', exact: true }).click();

@@ -52,7 +52,8 @@ export class EditorArea {
     this.monaco = monaco;
     const common = { theme: 'vs-dark', automaticLayout: true, fontSize: 14, minimap: { enabled: true } };
     this.editor = monaco.editor.create(this.codeView, { ...common, model: null });
-    this.diffEditor = monaco.editor.createDiffEditor(this.diffView, { ...common, originalEditable: false });
+    // No gutter menu: its column stood empty beside the line numbers.
+    this.diffEditor = monaco.editor.createDiffEditor(this.diffView, { ...common, originalEditable: false, renderGutterMenu: false });
     this.editor.onDidChangeModelContent(() => this.refreshMarks());
     this.diffEditor.getModifiedEditor().onDidChangeModelContent(() => this.refreshMarks());
     // F1 belongs to the page's help; the command palette stays on Ctrl+Shift+P.

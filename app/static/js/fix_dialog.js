@@ -45,7 +45,7 @@ function diffEditorIn(monaco, place) {
     sharedDiff = {
       host,
       editor: monaco.editor.createDiffEditor(host, {
-        automaticLayout: true, originalEditable: false, renderSideBySide: true, fontSize: 13,
+        automaticLayout: true, originalEditable: false, renderSideBySide: true, fontSize: 13, renderGutterMenu: false,
         minimap: { enabled: false }, scrollBeyondLastLine: false,
       }),
     };
