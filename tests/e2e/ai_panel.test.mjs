@@ -105,6 +105,9 @@ test('an answer streams in piece by piece, with the provider and model above it'
   await finished(page);
   await answer(page).getByText('最後の段落です。').waitFor();
   assert.deepEqual(await answer(page).locator('li').allTextContents(), ['項目A', '項目B']);
+  // The code block is coloured by the editor's tokenizer, its text unchanged.
+  await answer(page).locator('pre code.highlighted span').first().waitFor();
+  assert.equal(await answer(page).locator('pre code').textContent(), 'const fixed = 1;\n');
   assert.match(await statusText(page), /レビューの回答が届きました/);
   assert.equal(await alertBox(page).count(), 0);
 
@@ -412,7 +415,8 @@ test('a 1 MB answer streams with each finished block put into the page once', as
 // Last, as it leaves OpenAI chosen in the settings.
 test('with OpenAI chosen in the settings, the panel names it and its answers and failures show the same way', async () => {
   const page = await openWithFile();
-  await page.locator('#slot-ai').getByRole('link', { name: '設定を開く' }).click();
+  // Saved from the toolbar's settings, not the panel's link: the panel follows all the same.
+  await page.locator('#open-settings').click();
   const settings = page.getByRole('dialog', { name: '設定' });
   await settings.getByLabel('プロバイダ').selectOption('openai');
   await settings.getByRole('button', { name: '設定を保存' }).click();

@@ -132,3 +132,15 @@ test('a history entry\'s age is said in its largest whole unit', async () => {
   ];
   for (const [time, said] of cases) assert.equal(relativeTime(time, now), said, time);
 });
+
+test('a code fence or a file extension names the editor\'s language', async () => {
+  const { languageFor, fileExtension } = await import('../../app/static/js/code_highlight.js');
+  const languages = [{ id: 'javascript', aliases: ['JavaScript', 'js'], extensions: ['.js', '.mjs'] },
+                     { id: 'python', aliases: ['Python', 'py'], extensions: ['.py'] }, { id: 'cpp', aliases: ['C++'], extensions: ['.cpp'] }];
+  const cases = [['js', 'javascript'], ['JavaScript', 'javascript'], ['python', 'python'], ['.py', 'python'], ['mjs', 'javascript'],
+                 ['c++', 'cpp'], ['', ''], ['cobol', '']];
+  for (const [name, id] of cases) assert.equal(languageFor(languages, name), id, name);
+  assert.equal(fileExtension('/p/src/a.test.py'), '.py');
+  assert.equal(fileExtension('/p/.env'), '');
+  assert.equal(fileExtension('/p/Makefile'), '');
+});

@@ -8,6 +8,7 @@ import { api } from './api.js';
 import { baseName, folderOf, joinPath } from './paths.js';
 import { askText, confirmAction, showMessage } from './dialogs.js';
 import { openSettings } from './settings_dialog.js';
+import { fileExtension, highlightCode } from './code_highlight.js';
 import { AnswerText } from './answer_text.js';
 import { describeFailure, failureLine } from './ai_failure.js';
 import { StreamingMarkdown } from './markdown_stream.js';
@@ -75,6 +76,8 @@ export class AiPanel {
     section.hidden = false;
     this.refreshTarget();
     this.showProvider();
+    // Settings saved from anywhere on the page change what the next answer comes from.
+    document.addEventListener('settings-saved', () => this.showProvider());
   }
 
   targetOption(kind, label) {
@@ -122,7 +125,7 @@ export class AiPanel {
   }
 
   openSettings() {
-    openSettings({ notify: (message) => { this.notify(message); this.showProvider(); } });
+    openSettings({ notify: (message) => this.notify(message) });
   }
 
   async start(docType, label) {
@@ -240,6 +243,7 @@ export class AiPanel {
       const block = el('div', { class: 'code-block' }, actions);
       pre.replaceWith(block);
       block.append(pre);
+      highlightCode(code, fileExtension(this.currentFile() || ''));
     }
   }
 
