@@ -220,32 +220,5 @@ TEST_F(WindowsCmdLines, WithoutCodeOnTheSearchPathVscodeAnswers500AndStartsNothi
     expect_nothing_else_started();
 }
 
-TEST_F(WindowsCmdLines, ACmdExeThatFailsAtOnceFailsTheLaunchWithItsFirstErrorLine) {
-    const std::string line = "The system cannot find the file cmd.";
-    stand_ins().behave(1, 0, line);
-    write_file(base() / "failing/tool.py", "");
-    const std::string script = windows_path(base() / "failing/tool.py");
-    struct Case {
-        const char* name;
-        httplib::Result answer;
-        nlohmann::json body;
-        std::string log_line;  // empty: only the service frame's line
-    } cases[] = {
-        {"open-terminal", open_terminal("failing"), {{"detail", "ターミナルの起動に失敗しました。"}, {"reason", line}}, "ターミナル起動失敗: " + line},
-        {"run-terminal", run_script(script), {{"detail", "実行失敗: " + line}},
-         "スクリプト実行失敗 (" + script + "): " + line},
-        {"open-vscode", open_vscode(script),
-         {{"detail", "VS Codeの起動に失敗しました。PATHに 'code' が通っているか確認してください。"}, {"reason", line}}, ""},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_TRUE(answers(c.answer, 500, c.body));
-        if (!c.log_line.empty()) {
-            EXPECT_TRUE(log_has("[ERROR] " + c.log_line + "\r\n")) << ws().error_log();
-        }
-    }
-    EXPECT_EQ(stand_ins().wait_for("cmd.exe", 3).size(), 3u);
-}
-
 }  // namespace
 }  // namespace orindel

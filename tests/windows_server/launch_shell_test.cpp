@@ -10,9 +10,11 @@
 // breaks there (the exact line is checked in launch_command_lines_test.cpp
 // instead), and it drops a per-cent sign that stands behind a caret, which
 // Windows' cmd.exe keeps. Those names are left out here. Wine opens no
-// console window. A program that fails at once is shown with a stand-in
-// cmd.exe (launch_command_lines_test.cpp): through cmd.exe and a batch file
-// it takes Wine longer than the launchers watch a start.
+// console window. A program that fails at once is not shown under Wine:
+// whether it fails within the launchers' short watch depends on how fast
+// Wine starts a program, which a busy machine slows; the watch itself is
+// tested with a long watch (ProcessStart tests, on both builds) and the
+// answers on Linux (launch_api_test.cpp).
 #include <gtest/gtest.h>
 
 #include "support/api_calls.h"
