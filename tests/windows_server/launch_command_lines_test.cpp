@@ -82,13 +82,6 @@ protected:
     static bool log_has(const std::string& text) { return ws().error_log().find(text) != std::string::npos; }
 };
 
-// The answer's status and whole JSON body.
-::testing::AssertionResult answers(const httplib::Result& result, int status, const nlohmann::json& body) {
-    if (result && result->status == status && test::json_of(result) == body) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "expected " << status << " " << body.dump() << "; got "
-                                         << test::describe(result);
-}
-
 TEST_F(WindowsCmdLines, OpenTerminalStartsCmdsStartCommandInTheFolder) {
     for (const std::string& name : CMD_HOSTILE_NAMES) {
         SCOPED_TRACE("name: " + name);
@@ -211,7 +204,7 @@ TEST_F(WindowsCmdLines, OpenVscodeGivesCmdExeCodeAndThePathAsOneArgument) {
 
 TEST_F(WindowsCmdLines, WithoutCodeOnTheSearchPathVscodeAnswers500AndStartsNothing) {
     fs::rename(stand_ins().bin() / "code.cmd", stand_ins().bin() / "code.cmd.away");
-    EXPECT_TRUE(answers(open_vscode(windows_path(base())), 500,
+    EXPECT_TRUE(test::answers(open_vscode(windows_path(base())), 500,
                         {{"detail", "VS Codeの起動に失敗しました。PATHに 'code' が通っているか確認してください。"},
                          {"reason", "cannot start 'code': not found on PATH"}}));
     fs::rename(stand_ins().bin() / "code.cmd.away", stand_ins().bin() / "code.cmd");

@@ -107,13 +107,6 @@ protected:
     static bool log_has(const std::string& text) { return ws().error_log().find(text) != std::string::npos; }
 };
 
-// The answer's status and whole JSON body.
-::testing::AssertionResult answers(const httplib::Result& result, int status, const nlohmann::json& body) {
-    if (result && result->status == status && test::json_of(result) == body) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "expected " << status << " " << body.dump() << "; got "
-                                         << test::describe(result);
-}
-
 TEST_F(WindowsOpeners, TheDefaultActionGetsExactlyTheResolvedPath) {
     for (const std::string& name : HOSTILE_NAMES) {
         SCOPED_TRACE("name: " + name);
@@ -167,10 +160,10 @@ TEST_F(WindowsOpeners, AFileNothingIsAssociatedWithAnswers500WithTheSystemsReaso
     EXPECT_TRUE(reason.starts_with("cannot open '" + path + "': ")) << reason;
     EXPECT_GT(reason.size(), ("cannot open '" + path + "': ").size());
     EXPECT_EQ(reason.find("%1"), std::string::npos) << reason;
-    EXPECT_TRUE(answers(explorer, 500, {{"detail", "エクスプローラーの起動に失敗しました。"}, {"reason", reason}}));
+    EXPECT_TRUE(test::answers(explorer, 500, {{"detail", "エクスプローラーの起動に失敗しました。"}, {"reason", reason}}));
     EXPECT_TRUE(log_has("[ERROR] エクスプローラー起動失敗: " + reason + "\r\n")) << ws().error_log();
 
-    EXPECT_TRUE(answers(open_browser(path), 500, {{"detail", "ブラウザ起動失敗: " + reason}}));
+    EXPECT_TRUE(test::answers(open_browser(path), 500, {{"detail", "ブラウザ起動失敗: " + reason}}));
     EXPECT_TRUE(log_has("[ERROR] ブラウザ起動失敗 (" + path + "): " + reason + "\r\n")) << ws().error_log();
 }
 

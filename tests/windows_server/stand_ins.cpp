@@ -3,6 +3,7 @@
 #include <chrono>
 #include <thread>
 
+#include "support/api_calls.h"
 #include "windows_server/windows_server.h"
 
 namespace orindel::test {
@@ -115,6 +116,11 @@ ServerOptions server_options_with(const WindowsStandIns& stand_ins, const std::v
     ServerOptions options = windows_server_options();
     for (const auto& [name, value] : stand_ins.environment(first_on_path)) options.environment[name] = value;
     return options;
+}
+
+::testing::AssertionResult answers(const httplib::Result& result, int status, const nlohmann::json& body) {
+    if (result && result->status == status && json_of(result) == body) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "expected " << status << " " << body.dump() << "; got " << describe(result);
 }
 
 }  // namespace orindel::test

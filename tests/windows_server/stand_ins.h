@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "support/server_process.h"
 #include "support/temp_dir.h"
 
@@ -104,5 +106,8 @@ protected:
 private:
     static inline World* world_ = nullptr;
 };
+
+// The answer's status and whole JSON body, as the launchers' tests expect them.
+::testing::AssertionResult answers(const httplib::Result& result, int status, const nlohmann::json& body);
 
 }  // namespace orindel::test
