@@ -11,38 +11,13 @@
 #include <cerrno>
 
 #include "app/http/socket.h"
+#include "app/http/socket_address.h"
 
 namespace orindel {
 
 namespace {
 
 int fd_of(SocketHandle socket) { return static_cast<int>(socket); }
-
-bool address_of(int fd, int (*ask)(int, sockaddr*, socklen_t*), std::string& ip, int& port) {
-    sockaddr_storage address{};
-    socklen_t length = sizeof address;
-    if (ask(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) return false;
-    char text[INET6_ADDRSTRLEN] = {};
-    if (address.ss_family == AF_INET) {
-        const auto& v4 = reinterpret_cast<const sockaddr_in&>(address);
-        ::inet_ntop(AF_INET, &v4.sin_addr, text, sizeof text);
-        port = ntohs(v4.sin_port);
-    } else if (address.ss_family == AF_INET6) {
-        const auto& v6 = reinterpret_cast<const sockaddr_in6&>(address);
-        ::inet_ntop(AF_INET6, &v6.sin6_addr, text, sizeof text);
-        port = ntohs(v6.sin6_port);
-    }
-    ip = text;
-    return true;
-}
-
-sockaddr_in loopback(int port) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    return address;
-}
 
 }  // namespace
 
@@ -72,7 +47,7 @@ Socket listen_on_loopback(int port) {
     // in TIME_WAIT; a port another socket listens on is still refused.
     int on = 1;
     ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    sockaddr_in address = loopback(port);
+    sockaddr_in address = socket_address::loopback(port);
     if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, SOMAXCONN) != 0)
         return {};
     return socket;
@@ -92,7 +67,7 @@ Socket accept_connection(SocketHandle listener) {
 Socket connect_to_loopback(int port) {
     Socket socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
     if (!socket.is_open()) return {};
-    sockaddr_in address = loopback(port);
+    sockaddr_in address = socket_address::loopback(port);
     if (::connect(fd_of(socket.handle()), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return {};
     return socket;
 }
@@ -137,11 +112,15 @@ bool peer_hung_up(SocketHandle socket) {
 }
 
 bool peer_address(SocketHandle socket, std::string& ip, int& port) {
-    return address_of(fd_of(socket), ::getpeername, ip, port);
+    int handle = fd_of(socket);
+    return socket_address::address_of<socklen_t>(
+        [handle](sockaddr* address, socklen_t* length) { return ::getpeername(handle, address, length); }, ip, port);
 }
 
 bool local_address(SocketHandle socket, std::string& ip, int& port) {
-    return address_of(fd_of(socket), ::getsockname, ip, port);
+    int handle = fd_of(socket);
+    return socket_address::address_of<socklen_t>(
+        [handle](sockaddr* address, socklen_t* length) { return ::getsockname(handle, address, length); }, ip, port);
 }
 
 }  // namespace orindel

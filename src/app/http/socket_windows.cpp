@@ -9,6 +9,7 @@
 #include <climits>
 
 #include "app/http/socket.h"
+#include "app/http/socket_address.h"
 
 namespace orindel {
 
@@ -27,32 +28,6 @@ Socket open_tcp_socket() {
 bool set_non_blocking(SOCKET socket) {
     u_long on = 1;
     return ::ioctlsocket(socket, FIONBIO, &on) == 0;
-}
-
-sockaddr_in loopback(int port) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(static_cast<u_short>(port));
-    return address;
-}
-
-bool address_of(SOCKET socket, int (WSAAPI *ask)(SOCKET, sockaddr*, int*), std::string& ip, int& port) {
-    sockaddr_storage address{};
-    int length = sizeof address;
-    if (ask(socket, reinterpret_cast<sockaddr*>(&address), &length) != 0) return false;
-    char text[INET6_ADDRSTRLEN] = {};
-    if (address.ss_family == AF_INET) {
-        const auto& v4 = reinterpret_cast<const sockaddr_in&>(address);
-        ::inet_ntop(AF_INET, &v4.sin_addr, text, sizeof text);
-        port = ntohs(v4.sin_port);
-    } else if (address.ss_family == AF_INET6) {
-        const auto& v6 = reinterpret_cast<const sockaddr_in6&>(address);
-        ::inet_ntop(AF_INET6, &v6.sin6_addr, text, sizeof text);
-        port = ntohs(v6.sin6_port);
-    }
-    ip = text;
-    return true;
 }
 
 }  // namespace
@@ -90,7 +65,7 @@ Socket listen_on_loopback(int port) {
     BOOL on = TRUE;
     if (::setsockopt(listener, SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*>(&on), sizeof on) != 0)
         return {};
-    sockaddr_in address = loopback(port);
+    sockaddr_in address = socket_address::loopback(port);
     if (::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
         ::listen(listener, SOMAXCONN) != 0 || !set_non_blocking(listener))
         return {};
@@ -117,7 +92,7 @@ Socket accept_connection(SocketHandle listener) {
 Socket connect_to_loopback(int port) {
     Socket socket = open_tcp_socket();
     if (!socket.is_open()) return {};
-    sockaddr_in address = loopback(port);
+    sockaddr_in address = socket_address::loopback(port);
     if (::connect(socket_of(socket.handle()), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return {};
     return socket;
 }
@@ -165,11 +140,15 @@ bool peer_hung_up(SocketHandle socket) {
 }
 
 bool peer_address(SocketHandle socket, std::string& ip, int& port) {
-    return address_of(socket_of(socket), ::getpeername, ip, port);
+    SOCKET handle = socket_of(socket);
+    return socket_address::address_of<int>(
+        [handle](sockaddr* address, int* length) { return ::getpeername(handle, address, length); }, ip, port);
 }
 
 bool local_address(SocketHandle socket, std::string& ip, int& port) {
-    return address_of(socket_of(socket), ::getsockname, ip, port);
+    SOCKET handle = socket_of(socket);
+    return socket_address::address_of<int>(
+        [handle](sockaddr* address, int* length) { return ::getsockname(handle, address, length); }, ip, port);
 }
 
 }  // namespace orindel
