@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "app/models.h"
+#include "support/expected_files.h"
 #include "support/temp_dir.h"
 #include "support/workspace_server.h"
 
@@ -15,50 +16,7 @@ using test::read_file;
 using test::TempDir;
 using test::write_file;
 
-// The Gemini list file exactly as the program writes it on this system.
-const std::string GEMINI_FILE =
-    "[\n"
-    "    {\n"
-    "        \"value\": \"gemini-3.5-flash-lite\",\n"
-    "        \"label\": \"Gemini 3.5 Flash Lite (\u63a8\u5968\u30fb500\u56de/\u65e5)\"\n"
-    "    },\n"
-    "    {\n"
-    "        \"value\": \"gemini-3.1-flash-lite\",\n"
-    "        \"label\": \"Gemini 3.1 Flash Lite (500\u56de/\u65e5)\"\n"
-    "    },\n"
-    "    {\n"
-    "        \"value\": \"gemini-3.8-flash\",\n"
-    "        \"label\": \"Gemini 3.8 Flash (\u6700\u65b0\u9ad8\u7cbe\u5ea6\u30fb20\u56de/\u65e5)\"\n"
-    "    },\n"
-    "    {\n"
-    "        \"value\": \"gemini-3.7-flash\",\n"
-    "        \"label\": \"Gemini 3.7 Flash (\u9ad8\u7cbe\u5ea6\u30fb20\u56de/\u65e5)\"\n"
-    "    },\n"
-    "    {\n"
-    "        \"value\": \"gemini-3.6-flash\",\n"
-    "        \"label\": \"Gemini 3.6 Flash (\u9ad8\u7cbe\u5ea6\u30fb20\u56de/\u65e5)\"\n"
-    "    },\n"
-    "    {\n"
-    "        \"value\": \"gemini-3.5-flash\",\n"
-    "        \"label\": \"Gemini 3.5 Flash (\u6a19\u6e96\u30fb20\u56de/\u65e5)\"\n"
-    "    }\n"
-    "]";
 
-const std::string OPENAI_FILE =
-    "[\n"
-    "    {\n"
-    "        \"value\": \"gpt-5.4-mini\",\n"
-    "        \"label\": \"gpt-5.4-mini (\u63a8\u5968\u30fb\u6a19\u6e96\u30fb\u9ad8\u901f)\"\n"
-    "    },\n"
-    "    {\n"
-    "        \"value\": \"gpt-5-mini\",\n"
-    "        \"label\": \"gpt-5-mini (\u8efd\u91cf\u30fb\u5927\u91cf\u751f\u6210)\"\n"
-    "    },\n"
-    "    {\n"
-    "        \"value\": \"gpt-5.4\",\n"
-    "        \"label\": \"gpt-5.4 (\u9ad8\u7cbe\u5ea6\u30fb\u8907\u96d1\u306a\u89e3\u6790)\"\n"
-    "    }\n"
-    "]";
 
 TEST(ModelCatalogue, FallbackModelsAreTheFirstBuiltInEntries) {
     EXPECT_EQ(GEMINI_FALLBACK_MODEL, "gemini-3.5-flash-lite");
@@ -69,10 +27,10 @@ TEST(LoadOrCreateModels, AMissingFileIsWrittenFromTheBuiltInList) {
     TempDir dir;
     EXPECT_EQ(load_or_create_models(dir / "gemini_models.json", DEFAULT_GEMINI_MODELS),
               models_as_json(DEFAULT_GEMINI_MODELS));
-    EXPECT_EQ(read_file(dir / "gemini_models.json"), GEMINI_FILE);
+    EXPECT_EQ(read_file(dir / "gemini_models.json"), test::GEMINI_MODELS_FILE);
     EXPECT_EQ(load_or_create_models(dir / "openai_models.json", DEFAULT_OPENAI_MODELS),
               models_as_json(DEFAULT_OPENAI_MODELS));
-    EXPECT_EQ(read_file(dir / "openai_models.json"), OPENAI_FILE);
+    EXPECT_EQ(read_file(dir / "openai_models.json"), test::OPENAI_MODELS_FILE);
 }
 
 TEST(LoadOrCreateModels, EveryStateOfAnExistingFile) {
@@ -116,7 +74,7 @@ TEST(LoadOrCreateModels, AFolderInThePlaceOrNoFolderAnswersTheBuiltInList) {
     EXPECT_EQ(load_or_create_models(dir / "gone" / "openai_models.json", DEFAULT_OPENAI_MODELS), builtin);
     fs::create_directory(dir / "gone");
     EXPECT_EQ(load_or_create_models(dir / "gone" / "openai_models.json", DEFAULT_OPENAI_MODELS), builtin);
-    EXPECT_EQ(read_file(dir / "gone" / "openai_models.json"), OPENAI_FILE);
+    EXPECT_EQ(read_file(dir / "gone" / "openai_models.json"), test::OPENAI_MODELS_FILE);
 }
 
 TEST(ModelListEndpoints, WriteTheFileOnceAndFollowEditsWithoutRestart) {
@@ -127,7 +85,7 @@ TEST(ModelListEndpoints, WriteTheFileOnceAndFollowEditsWithoutRestart) {
     ASSERT_TRUE(gemini);
     EXPECT_EQ(gemini->status, 200);
     EXPECT_EQ(ordered_json::parse(gemini->body), models_as_json(DEFAULT_GEMINI_MODELS));
-    EXPECT_EQ(read_file(ws.tool() / "gemini_models.json"), GEMINI_FILE);
+    EXPECT_EQ(read_file(ws.tool() / "gemini_models.json"), test::GEMINI_MODELS_FILE);
 
     write_file(ws.tool() / "openai_models.json", R"({"custom": ["m1", "m0"]})");
     auto openai = client.Get("/api/openai_models");

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "support/server_process.h"
+#include "support/expected_files.h"
 #include "support/temp_dir.h"
 #include "support/workspace_server.h"
 
@@ -23,23 +24,6 @@ using test::WorkspaceServer;
 
 fs::path config_file(const WorkspaceServer& ws) { return ws.tool() / "config.ini"; }
 
-const char* const FIRST_SAVE_OF_DEFAULTS =
-    "[AI]\n"
-    "provider = gemini\n"
-    "\n"
-    "[GEMINI]\n"
-    "api_key = \n"
-    "model = gemini-3.5-flash-lite\n"
-    "\n"
-    "[OPENAI]\n"
-    "api_key = \n"
-    "model = gpt-5.4-mini\n"
-    "\n"
-    "[GENERAL]\n"
-    "allow_run_terminal = True\n"
-    "allow_open_browser = True\n"
-    "allow_docker_integration = False\n"
-    "\n";
 
 ordered_json get_settings(httplib::Client& client) {
     auto res = client.Get("/api/settings");
@@ -68,7 +52,7 @@ TEST(SettingsApi, DefaultsWithoutAFileAndTheSixteenLinesOfTheFirstSave) {
     ASSERT_TRUE(saved);
     EXPECT_EQ(saved->status, 200);
     EXPECT_EQ(saved->body, R"({"status":"success"})");
-    EXPECT_EQ(read_file(config_file(ws)), FIRST_SAVE_OF_DEFAULTS);
+    EXPECT_EQ(read_file(config_file(ws)), test::FIRST_SAVE_OF_DEFAULTS);
     struct stat info {};
     ASSERT_EQ(::stat(config_file(ws).c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0600u);
@@ -145,7 +129,7 @@ TEST(SettingsApi, AWriteThatFailsHalfWayLeavesTheOldFileWhole) {
     ASSERT_TRUE(failed);
     EXPECT_EQ(failed->status, 500);
     EXPECT_EQ(failed->body.find(long_key), std::string::npos);
-    EXPECT_EQ(read_file(config_file(ws)), FIRST_SAVE_OF_DEFAULTS);
+    EXPECT_EQ(read_file(config_file(ws)), test::FIRST_SAVE_OF_DEFAULTS);
     for (const auto& entry : fs::directory_iterator(ws.tool()))
         EXPECT_FALSE(entry.path().filename().string().starts_with(".config.ini")) << entry.path();
     // The value stays in the memory of the running program.

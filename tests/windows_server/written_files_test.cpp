@@ -12,6 +12,7 @@
 #include <regex>
 
 #include "support/api_calls.h"
+#include "support/expected_files.h"
 #include "support/temp_dir.h"
 #include "windows_server/line_ends.h"
 #include "windows_server/windows_server.h"
@@ -26,68 +27,6 @@ using test::with_crlf;
 using test::write_file;
 
 const std::string TIME = R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d)";
-
-const std::string FIRST_SAVE_OF_DEFAULTS =
-    "[AI]\n"
-    "provider = gemini\n"
-    "\n"
-    "[GEMINI]\n"
-    "api_key = \n"
-    "model = gemini-3.5-flash-lite\n"
-    "\n"
-    "[OPENAI]\n"
-    "api_key = \n"
-    "model = gpt-5.4-mini\n"
-    "\n"
-    "[GENERAL]\n"
-    "allow_run_terminal = True\n"
-    "allow_open_browser = True\n"
-    "allow_docker_integration = False\n"
-    "\n";
-
-const std::string GEMINI_FILE =
-    "[\n"
-    "    {\n"
-    "        \"value\": \"gemini-3.5-flash-lite\",\n"
-    "        \"label\": \"Gemini 3.5 Flash Lite (推奨・500回/日)\"\n"
-    "    },\n"
-    "    {\n"
-    "        \"value\": \"gemini-3.1-flash-lite\",\n"
-    "        \"label\": \"Gemini 3.1 Flash Lite (500回/日)\"\n"
-    "    },\n"
-    "    {\n"
-    "        \"value\": \"gemini-3.8-flash\",\n"
-    "        \"label\": \"Gemini 3.8 Flash (最新高精度・20回/日)\"\n"
-    "    },\n"
-    "    {\n"
-    "        \"value\": \"gemini-3.7-flash\",\n"
-    "        \"label\": \"Gemini 3.7 Flash (高精度・20回/日)\"\n"
-    "    },\n"
-    "    {\n"
-    "        \"value\": \"gemini-3.6-flash\",\n"
-    "        \"label\": \"Gemini 3.6 Flash (高精度・20回/日)\"\n"
-    "    },\n"
-    "    {\n"
-    "        \"value\": \"gemini-3.5-flash\",\n"
-    "        \"label\": \"Gemini 3.5 Flash (標準・20回/日)\"\n"
-    "    }\n"
-    "]";
-
-const std::string OPENAI_FILE =
-    "[\n"
-    "    {\n"
-    "        \"value\": \"gpt-5.4-mini\",\n"
-    "        \"label\": \"gpt-5.4-mini (推奨・標準・高速)\"\n"
-    "    },\n"
-    "    {\n"
-    "        \"value\": \"gpt-5-mini\",\n"
-    "        \"label\": \"gpt-5-mini (軽量・大量生成)\"\n"
-    "    },\n"
-    "    {\n"
-    "        \"value\": \"gpt-5.4\",\n"
-    "        \"label\": \"gpt-5.4 (高精度・複雑な解析)\"\n"
-    "    }\n"
-    "]";
 
 class WindowsServerWrittenFiles : public test::WindowsServerSuite {
 protected:
@@ -108,7 +47,7 @@ TEST_F(WindowsServerWrittenFiles, ConfigIniAfterASettingsChange) {
         ordered_json body;
         std::string after;   // with LF, as the Linux service writes it
     } cases[] = {
-        {"the first save of the defaults", "", ordered_json::object(), FIRST_SAVE_OF_DEFAULTS},
+        {"the first save of the defaults", "", ordered_json::object(), test::FIRST_SAVE_OF_DEFAULTS},
         // Edited by hand with Windows line ends: no value takes a CR with it.
         {"a hand-edited file",
          with_crlf("; hand-edited\n[GEMINI]\nAPI_KEY = old-gemini-key\nbase_url = http://127.0.0.1:1\n"
@@ -141,8 +80,8 @@ TEST_F(WindowsServerWrittenFiles, ModelListsWrittenWhenMissing) {
         const char* file;
         std::string text;  // with LF
     } cases[] = {
-        {"/api/gemini_models", "gemini_models.json", GEMINI_FILE},
-        {"/api/openai_models", "openai_models.json", OPENAI_FILE},
+        {"/api/gemini_models", "gemini_models.json", test::GEMINI_MODELS_FILE},
+        {"/api/openai_models", "openai_models.json", test::OPENAI_MODELS_FILE},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.target);
