@@ -17,7 +17,7 @@ export class GitPanel {
     this.onChanged = onChanged;
     this.notify = notify;
     this.list = el('ol', { class: 'history-list', 'aria-label': '履歴' });
-    this.caption = el('p', { class: 'history-caption', text: 'ファイルを開いて「履歴」を押すと、コミットの一覧が出ます。' });
+    this.caption = el('p', { class: 'history-caption', text: 'ファイルを開くと、そのコミットの一覧がここに出ます。' });
     section.append(
       el('h2', { text: 'Git' }),
       el('div', { class: 'toolbar' },
