@@ -216,10 +216,7 @@ private:
                     answer_.stop();
                     return answer_.finish("");
                 }
-                if (phase_ == Phase::Sending) return answer_.write_timed_out();
-                if (phase_ == Phase::Receiving) return answer_.read_timed_out();
-                return answer_.failed(connect_failure("after " + std::to_string(limits_.connect.count()) +
-                                                      " ms: Timeout was reached"));
+                return timed_out();
             }
             last_activity_ = Clock::now();
             bool going_on = true;
@@ -246,12 +243,12 @@ private:
                     break;
                 case Event::Failed: {
                     request_.close();
-                    return *failure(report->value);
+                    return failure(report->value);
                 }
             }
             if (!going_on) {
                 request_.close();
-                if (call_failure_) return *failure(call_failure_);
+                if (call_failure_) return failure(call_failure_);
                 answer_.rethrow_handler_failure();
                 return answer_.finish("");
             }
@@ -363,14 +360,18 @@ private:
         return "Failed to connect to " + host_ + " port " + std::to_string(port_) + " " + reason;
     }
 
+    // The wait of the current phase lasted longer than its limit.
+    TransferResult timed_out() const {
+        if (phase_ == Phase::Sending) return answer_.write_timed_out();
+        if (phase_ == Phase::Receiving) return answer_.read_timed_out();
+        return answer_.failed(connect_failure("after " + std::to_string(limits_.connect.count()) +
+                                              " ms: Timeout was reached"));
+    }
+
     // The failure a WinHTTP error stands for, in the phase it came in.
-    std::optional<TransferResult> failure(DWORD error) {
+    TransferResult failure(DWORD error) {
         switch (error) {
-            case ERROR_WINHTTP_TIMEOUT:
-                if (phase_ == Phase::Sending) return answer_.write_timed_out();
-                if (phase_ == Phase::Receiving) return answer_.read_timed_out();
-                return answer_.failed(connect_failure("after " + std::to_string(limits_.connect.count()) +
-                                                      " ms: Timeout was reached"));
+            case ERROR_WINHTTP_TIMEOUT: return timed_out();
             case ERROR_WINHTTP_CANNOT_CONNECT: return answer_.failed(connect_failure(": Could not connect to server"));
             case ERROR_WINHTTP_NAME_NOT_RESOLVED: return answer_.failed("Could not resolve host: " + host_);
             case ERROR_WINHTTP_SECURE_FAILURE: {
