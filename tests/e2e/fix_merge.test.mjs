@@ -164,6 +164,10 @@ test('the request event, the editor menu and the toolbar open the dialog; withou
 
   // The editor's own context menu, and an empty rewrite refused in place.
   await withFile.locator('.code-view .view-lines').first().click({ button: 'right' });
+  // The editor's menu takes mouse clicks only a moment after it opens (against
+  // a release of the right button choosing an item); a user's click comes later.
+  await withFile.getByRole('menuitem', { name: '差分補正' }).waitFor();
+  await withFile.waitForTimeout(500);
   await withFile.getByRole('menuitem', { name: '差分補正' }).click();
   await dialog(withFile).waitFor();
   await dialog(withFile).getByRole('button', { name: 'マージ' }).click();
